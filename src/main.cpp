@@ -1,0 +1,3 @@
+#include "run/run_loop.hpp"
+
+int main() { return tabulon::runTabulon(); }

@@ -1,0 +1,42 @@
+#include "run/config.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+namespace tabulon {
+namespace {
+
+// Reads the whole file; nullopt when it cannot be opened or read.
+std::optional<std::string> readWholeFile(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string data;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;  // also a directory: EISDIR
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+}  // namespace
+
+Result<Config> loadConfig(const char* path) {
+  const auto bytes = readWholeFile(path);
+  if (!bytes) return fail("read config file error");
+  auto config = decodeConfig(*bytes);
+  if (!config) return fail("unmarshal config file error");
+  return config;
+}
+
+}  // namespace tabulon

@@ -1,0 +1,21 @@
+// The per-table step: one table in, one model file out.
+#ifndef TABULON_RUN_PROCESS_TABLE_HPP_
+#define TABULON_RUN_PROCESS_TABLE_HPP_
+
+#include <string_view>
+
+#include "error.hpp"
+#include "run/config.hpp"
+
+namespace tabulon {
+
+// Reads the table's columns over a handle of its own, derives the model and
+// writes it to OutputDir/Pkg/<snake_case(table)>.go. Prints nothing; returns
+// the first error met. Nothing is created on disk when the columns cannot be
+// read.
+[[nodiscard]] Result<void> processTable(const ListItem& item, std::string_view table_name,
+                                        const Config& config);
+
+}  // namespace tabulon
+
+#endif  // TABULON_RUN_PROCESS_TABLE_HPP_

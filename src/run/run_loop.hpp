@@ -1,0 +1,21 @@
+// The tool's only loop: configuration, entries, tables, console outcome.
+#ifndef TABULON_RUN_RUN_LOOP_HPP_
+#define TABULON_RUN_RUN_LOOP_HPP_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabulon {
+
+// True when some element equals `val` byte for byte.
+bool IsInSlice(const std::vector<std::string>& slice, std::string_view val);
+
+// Loads "./tabulon.json" and generates every picked table of every entry.
+// Returns the exit status: 0 after the last entry, 1 at the first failed
+// table listing. A configuration failure ends the process with status 2.
+int runTabulon();
+
+}  // namespace tabulon
+
+#endif  // TABULON_RUN_RUN_LOOP_HPP_

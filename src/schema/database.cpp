@@ -1,0 +1,34 @@
+#include "schema/database.hpp"
+
+namespace tabulon {
+
+Result<Database> openDatabase(std::string_view link) {
+  auto settings = parseLink(link);
+  if (!settings) return std::unexpected(settings.error());
+  return Database(std::move(*settings));
+}
+
+Result<Connection*> Database::connection() {
+  if (!connection_) {
+    auto connected = setUpConnection(settings_);
+    if (!connected) return std::unexpected(connected.error());
+    connection_.emplace(std::move(*connected));
+  }
+  return &*connection_;
+}
+
+Result<void> Database::query(std::string_view sql, const RowSink& on_row) {
+  auto conn = connection();
+  if (!conn) return std::unexpected(conn.error());
+  return (*conn)->query(sql, on_row);
+}
+
+Result<void> Database::queryWithParams(std::string_view sql,
+                                       std::span<const std::string_view> params,
+                                       const RowSink& on_row) {
+  auto conn = connection();
+  if (!conn) return std::unexpected(conn.error());
+  return (*conn)->queryWithParams(sql, params, on_row);
+}
+
+}  // namespace tabulon

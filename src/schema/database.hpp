@@ -1,0 +1,44 @@
+// A database handle: the settings of one connection string and at most one
+// server connection, set up by the handle's first statement.
+#ifndef TABULON_SCHEMA_DATABASE_HPP_
+#define TABULON_SCHEMA_DATABASE_HPP_
+
+#include <optional>
+#include <string_view>
+
+#include "error.hpp"
+#include "schema/connection.hpp"
+#include "schema/link_settings.hpp"
+
+namespace tabulon {
+
+class Database {
+ public:
+  explicit Database(LinkSettings settings) : settings_(std::move(settings)) {}
+
+  // Both run on the handle's connection, setting it up first when there is
+  // none; a set-up failure is the statement's error and leaves the handle
+  // without a connection. See Connection for the row contract.
+  [[nodiscard]] Result<void> query(std::string_view sql, const RowSink& on_row);
+  [[nodiscard]] Result<void> queryWithParams(std::string_view sql,
+                                             std::span<const std::string_view> params,
+                                             const RowSink& on_row);
+
+  const LinkSettings& settings() const { return settings_; }
+
+  // Destruction closes the connection, if any.
+
+ private:
+  [[nodiscard]] Result<Connection*> connection();
+
+  LinkSettings settings_;
+  std::optional<Connection> connection_;
+};
+
+// Parses `link` and returns a handle that holds the settings and no
+// connection; nothing is sent anywhere. Fails with parseLink's error.
+[[nodiscard]] Result<Database> openDatabase(std::string_view link);
+
+}  // namespace tabulon
+
+#endif  // TABULON_SCHEMA_DATABASE_HPP_

@@ -1,0 +1,69 @@
+// Access to the throwaway MariaDB server that scripts/test.sh starts, and to
+// the built binary, for the tests that need them.
+#ifndef TABULON_TESTS_SUPPORT_SANDBOX_HPP_
+#define TABULON_TESTS_SUPPORT_SANDBOX_HPP_
+
+#include <string>
+#include <vector>
+
+namespace tabulon::testing {
+
+struct Sandbox {
+  std::string socket;  // unix socket path
+  int port = 0;        // loopback TCP port
+  std::string user;    // account with all privileges
+  std::string password;
+
+  // "user:password@tcp(127.0.0.1:port)/db" and "user:password@unix(socket)/db".
+  std::string tcpLink(const std::string& db, const std::string& params = "") const;
+  std::string unixLink(const std::string& db, const std::string& params = "") const;
+};
+
+// The sandbox from the environment; fails the calling test (and returns
+// nullptr) when scripts/test.sh did not export it.
+const Sandbox* sandbox();
+
+// Runs SQL statements as root over the socket through the mariadb client.
+// Returns the client's standard output; fails the calling test on error.
+std::string runSql(const std::string& sql);
+
+// Creates (dropping first) a database named `name` and runs `ddl` in it.
+void createDatabase(const std::string& name, const std::string& ddl = "");
+
+// A fresh temporary directory, removed when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `argv` (argv[0] a path) in `dir` with no standard input and returns
+// its exit status and both output streams.
+RunResult runProgram(const std::vector<std::string>& argv, const std::string& dir);
+
+// Runs the built tabulon binary in `dir`.
+RunResult runTabulon(const std::string& dir);
+
+// Reads a whole file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+
+// Removes "YYYY/MM/DD HH:MM:SS " time stamps at line starts (and after
+// "[mysql] "), failing the test if a line lacks one.
+std::string stripTimestamps(const std::string& err);
+
+}  // namespace tabulon::testing
+
+#endif  // TABULON_TESTS_SUPPORT_SANDBOX_HPP_

@@ -18,32 +18,38 @@ Error nullScanError(std::size_t index) {
 
 }  // namespace
 
+Result<ColumnInfo> scanColumnInfo(Row row) {
+  if (row.size() != kSelectList.size()) {
+    return fail("sql: expected " + std::to_string(row.size()) +
+                " destination arguments in Scan, not " + std::to_string(kSelectList.size()));
+  }
+  std::array<std::string, kSelectList.size()> texts;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (row[i]) {
+      texts[i] = *row[i];
+    } else if (i != kDefaultIndex) {
+      return std::unexpected(nullScanError(i));
+    }
+  }
+  return ColumnInfo{
+      .ColumnName = std::move(texts[0]),
+      .DataType = std::move(texts[1]),
+      .IsNullable = std::move(texts[2]),
+      .ColumnKey = std::move(texts[3]),
+      .ColumnDefault = {std::move(texts[kDefaultIndex]), row[kDefaultIndex].has_value()},
+      .ColumnComment = std::move(texts[5]),
+      .Extra = std::move(texts[6]),
+  };
+}
+
 Result<std::vector<ColumnInfo>> getColumns(Database& db, std::string_view db_name,
                                            std::string_view table_name) {
   const std::array<std::string_view, 2> params = {db_name, table_name};
   std::vector<ColumnInfo> columns;
   auto read = db.queryWithParams(kColumnsQuery, params, [&](Row row) -> Result<void> {
-    if (row.size() != kSelectList.size()) {
-      return fail("sql: expected " + std::to_string(kSelectList.size()) +
-                  " destination arguments in Scan, not " + std::to_string(row.size()));
-    }
-    std::array<std::string, kSelectList.size()> texts;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (row[i]) {
-        texts[i] = *row[i];
-      } else if (i != kDefaultIndex) {
-        return std::unexpected(nullScanError(i));
-      }
-    }
-    columns.push_back(ColumnInfo{
-        .ColumnName = std::move(texts[0]),
-        .DataType = std::move(texts[1]),
-        .IsNullable = std::move(texts[2]),
-        .ColumnKey = std::move(texts[3]),
-        .ColumnDefault = {std::move(texts[kDefaultIndex]), row[kDefaultIndex].has_value()},
-        .ColumnComment = std::move(texts[5]),
-        .Extra = std::move(texts[6]),
-    });
+    auto column = scanColumnInfo(row);
+    if (!column) return std::unexpected(column.error());
+    columns.push_back(std::move(*column));
     return {};
   });
   if (!read) return std::unexpected(read.error());

@@ -18,6 +18,11 @@ inline constexpr std::string_view kColumnsQuery =
     "INFORMATION_SCHEMA.COLUMNS \n\t\tWHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?\n\t\tORDER BY "
     "ORDINAL_POSITION\n\t";
 
+// One result row of kColumnsQuery as a record. A NULL in any column but
+// COLUMN_DEFAULT fails with "sql: Scan error on column index %d, name %q:
+// converting NULL to string is unsupported".
+[[nodiscard]] Result<ColumnInfo> scanColumnInfo(Row row);
+
 // The columns of `table_name` in schema `db_name`, in column order. Zero rows
 // (an unknown schema or table) is no error. A NULL in any column but
 // COLUMN_DEFAULT fails with "sql: Scan error on column index ...". Any

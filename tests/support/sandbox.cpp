@@ -65,7 +65,7 @@ std::string runSql(const std::string& sql) {
   writeFile(dir.path() + "/in.sql", sql);
   const RunResult r =
       runProgram({"/bin/sh", "-c",
-                  "exec mariadb --no-defaults --batch --skip-column-names -uroot --socket='" +
+                  "exec mariadb --no-defaults --batch --skip-column-names --default-character-set=utf8mb4 -uroot --socket='" +
                       s->socket + "' < in.sql"},
                  dir.path());
   EXPECT_EQ(r.status, 0) << r.err << "\nSQL: " << sql;

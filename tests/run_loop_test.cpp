@@ -9,7 +9,45 @@ namespace tabulon::testing {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+// A JSON string literal for `s` (the tests only use ASCII without control
+// characters, so escaping quotes and backslashes is enough).
+std::string jsonString(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+struct Entry {
+  std::string link;
+  std::string db_name;
+  std::vector<std::string> tables;  // the filter
+};
+
+std::string configFor(const std::vector<Entry>& entries) {
+  std::string json = R"({"output_dir": "out", "module_name": "example/app", "db_list": [)";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (i) json += ",";
+    json += R"({"pkg": "model", "const": "Db", "link": )" + jsonString(e.link) +
+            R"(, "db_name": )" + jsonString(e.db_name) + R"(, "table": [)";
+    for (std::size_t j = 0; j < e.tables.size(); ++j) {
+      json += (j ? "," : "") + jsonString(e.tables[j]);
+    }
+    json += "]}";
+  }
+  return json + "]}";
+}
+
+RunResult runWith(const TempDir& dir, const std::string& config) {
+  writeFile(dir.path() + "/tabulon.json", config);
+  return runTabulon(dir.path());
+}
 
 TEST(RunLoopTest, ConfigurationFailuresStopWithStatusTwo) {
   const struct {
@@ -29,7 +67,88 @@ TEST(RunLoopTest, ConfigurationFailuresStopWithStatusTwo) {
     const RunResult r = runTabulon(dir.path());
     EXPECT_EQ(r.status, 2) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_THAT(r.err, ::testing::StartsWith("panic: " + c.message + "\n\n")) << c.name;
+    EXPECT_THAT(r.err, StartsWith("panic: " + c.message + "\n\n")) << c.name;
+  }
+}
+
+TEST(RunLoopTest, EmptyDocumentsRunNothing) {
+  for (const char* config : {"{}", "null", " \n{ \"comment\": [1, {\"x\": null}] }\t"}) {
+    TempDir dir;
+    const RunResult r = runWith(dir, config);
+    EXPECT_EQ(r.status, 0) << config;
+    EXPECT_EQ(r.out + r.err, "") << config;
+  }
+}
+
+TEST(RunLoopTest, ReportsEachPickedTableAndStopsAtAFailedListing) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("run_loop_a", "CREATE TABLE users (id INT); CREATE TABLE Users2 (id INT);");
+  createDatabase("run_loop_empty");
+  TempDir dir;
+  const RunResult r =
+      runWith(dir, configFor({
+                       // The success line names db_name, not the database of the link.
+                       {s->tcpLink("run_loop_a"), "shown_name", {}},
+                       {s->unixLink("run_loop_a"), "filtered", {"users", "nope", "USERS2"}},
+                       {s->tcpLink("run_loop_a"), "no_match", {"Users"}},
+                       {s->tcpLink("run_loop_empty"), "empty", {}},
+                       {s->tcpLink("run_loop_a") + "?parseTime=maybe", "bad", {}},
+                       {s->tcpLink("run_loop_a"), "never_reached", {}},
+                   }));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "Generated model for db,table: shown_name,Users2\n"
+            "Generated model for db,table: shown_name,users\n"
+            "Generated model for db,table: filtered,users\n");
+  EXPECT_EQ(stripTimestamps(r.err), "Failed to get tables:invalid bool value: maybe\n");
+}
+
+TEST(RunLoopTest, ListingErrorsCarryTheServersMessage) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const struct {
+    std::string link;
+    std::string want;
+  } cases[] = {
+      {s->tcpLink(""), "Failed to get tables:Error 1046 (3D000): No database selected\n"},
+      {s->tcpLink("no_such_database_here"),
+       "Failed to get tables:Error 1049 (42000): Unknown database 'no_such_database_here'\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const RunResult r = runWith(dir, configFor({{c.link, "x", {}}}));
+    EXPECT_EQ(r.status, 1) << c.link;
+    EXPECT_EQ(r.out, "") << c.link;
+    EXPECT_EQ(stripTimestamps(r.err), c.want) << c.link;
+  }
+}
+
+TEST(RunLoopTest, TheEmptyLinkTriesTheDefaultAddressWithoutADatabase) {
+  TempDir dir;
+  const RunResult r = runWith(dir, configFor({{"", "x", {}}}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(stripTimestamps(r.err), StartsWith("Failed to get tables:"));
+}
+
+TEST(RunLoopTest, PasswordsNeverReachTheConsole) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string secret = "S3cret-Pa55word-xyzzy";
+  const std::string port = std::to_string(s->port);
+  for (const std::string& link : {
+           "tabulon:" + secret + "@tcp(127.0.0.1:" + port + ")/db",  // refused login
+           "tabulon:" + secret + "@tcp(127.0.0.1:" + port + "/db",   // unterminated address
+           "tabulon:" + secret + "@tcp(127.0.0.1:" + port + ")/db?timeout=5",
+           "tabulon:" + secret + "@tcp(127.0.0.1:" + port + ")/d%zzb",
+           "tabulon:" + secret + "@tcp(127.0.0.1:1)/db",  // nothing listens there
+           "tabulon:" + secret + "@unix(/nonexistent/mysql.sock)/db",
+       }) {
+    TempDir dir;
+    const RunResult r = runWith(dir, configFor({{link, "x", {}}}));
+    EXPECT_EQ(r.status, 1) << link;
+    EXPECT_THAT(r.out + r.err, Not(HasSubstr(secret))) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("Failed to get tables:")) << link;
   }
 }
 

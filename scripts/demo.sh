@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Shows tabulon at work: builds it, starts a throwaway MariaDB server with a
+# small sample schema, writes a tabulon.json for it into ./demo and runs the
+# tool there, then lists the generated files. The server is stopped at the end.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target tabulon
+
+demo="$root/demo"
+sandbox=$(mktemp -d /tmp/tabulon-demo.XXXXXX)
+cleanup() {
+  bash scripts/mariadb-sandbox.sh stop "$sandbox" || true
+  rm -rf "$sandbox"
+}
+trap cleanup EXIT
+eval "$(bash scripts/mariadb-sandbox.sh start "$sandbox")"
+
+mariadb --no-defaults --default-character-set=utf8mb4 -uroot --socket="$TABULON_TEST_SOCKET" <<SQL
+DROP DATABASE IF EXISTS shop;
+CREATE DATABASE shop CHARACTER SET utf8mb4;
+USE shop;
+$(cat scripts/demo-schema.sql)
+SQL
+
+rm -rf "$demo"
+mkdir -p "$demo"
+cat >"$demo/tabulon.json" <<JSON
+{
+  "output_dir": "out",
+  "module_name": "example.com/shop",
+  "db_list": [
+    {
+      "pkg": "model",
+      "link": "$TABULON_TEST_USER:$TABULON_TEST_PASSWORD@tcp(127.0.0.1:$TABULON_TEST_PORT)/shop",
+      "db_name": "shop",
+      "const": "ShopDb"
+    }
+  ]
+}
+JSON
+
+echo "== running tabulon in $demo"
+(cd "$demo" && "$root/build/tabulon")
+echo "== generated files"
+find "$demo/out" -type f | sort
+first=$(find "$demo/out" -name '*.go' | sort | tail -n 1)
+if [ -n "$first" ]; then
+  echo "== $first"
+  cat "$first"
+fi

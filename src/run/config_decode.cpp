@@ -277,6 +277,12 @@ Result<Config> decodeConfig(std::string_view document) {
   // The parser would skip a byte-order mark silently; the document format
   // does not allow one.
   if (document.starts_with(kByteOrderMark)) return fail("byte-order mark before the value");
+  // The parser takes a NUL byte for the end of the input, which would let
+  // anything after it pass unseen. JSON allows a raw NUL nowhere: outside a
+  // string it is no token, inside one it is a control character.
+  if (const auto nul = document.find('\0'); nul != std::string_view::npos) {
+    return fail("NUL byte at byte " + std::to_string(nul + 1));
+  }
   const std::string repaired = repairJsonStrings(document);
   ConfigHandler handler;
   bool parsed = false;

@@ -283,7 +283,9 @@ Result<Config> decodeConfig(std::string_view document) {
   if (const auto nul = document.find('\0'); nul != std::string_view::npos) {
     return fail("NUL byte at byte " + std::to_string(nul + 1));
   }
-  const std::string repaired = repairJsonStrings(document);
+  // Numbers are never stored, only told apart from other kinds, so one the
+  // parser cannot convert may stand in as 0.
+  const std::string repaired = replaceOverflowingNumbers(repairJsonStrings(document));
   ConfigHandler handler;
   bool parsed = false;
   try {

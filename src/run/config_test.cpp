@@ -109,6 +109,8 @@ TEST(DecodeConfigTest, SkipsUnknownMembersWithTheirWholeValue) {
       // Known keys inside a skipped value do nothing, whatever their kind.
       {R"({"x":{"db_list":1,"output_dir":[]},"y":[{"output_dir":"no"}],"module_name":"m"})",
        R"({module_name="m" })"},
+      // Numbers beyond the range of a double are still just numbers.
+      {R"({"big":[1e999,-1e400],"output_dir":"o"})", R"({output_dir="o" })"},
       {R"({"db_list":[{"note":[{"x":[]}],"pkg":"p","n":18446744073709551616}]})",
        R"({db_list=[{pkg="p" }]})"},
   });
@@ -138,6 +140,7 @@ TEST(DecodeConfigTest, RejectsValuesOfTheWrongKind) {
       {R"({"db_list":[{"table":[{}]}]})",
        R"(error: cannot decode object into an element of "table" (text))"},
       {R"({"db_list":[{"pkg":1.5}]})", R"(error: cannot decode number into "pkg" (text))"},
+      {R"({"output_dir":1e999})", R"(error: cannot decode number into "output_dir" (text))"},
       // A wrong kind fails even when a later member would have replaced it.
       {R"({"output_dir":1,"output_dir":"a"})",
        R"(error: cannot decode number into "output_dir" (text))"},

@@ -1,6 +1,8 @@
 #include "text/json_repair.hpp"
 
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
 
 #include "text/utf8.hpp"
@@ -34,6 +36,45 @@ std::optional<char32_t> unicodeEscapeAt(std::string_view s, std::size_t pos) {
 
 bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isNumberByte(char c) {
+  return isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumber(std::string_view s) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < s.size() && isDigit(s[i])) ++i;
+    return i > start;
+  };
+  if (i < s.size() && s[i] == '-') ++i;
+  if (i < s.size() && s[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == s.size();
+}
+
+// Whether a grammatical number converts to an infinite double, which is the
+// test the parser applies.
+bool overflowsDouble(std::string_view number) {
+  const std::string text(number);
+  return !std::isfinite(std::strtod(text.c_str(), nullptr));
+}
 
 }  // namespace
 
@@ -108,6 +149,44 @@ std::string repairJsonStrings(std::string_view json) {
       out.append(json.substr(pos, len));
       pos += len;
     }
+  }
+  return out;
+}
+
+std::string replaceOverflowingNumbers(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  bool in_string = false;
+  std::size_t pos = 0;
+  while (pos < json.size()) {
+    const char c = json[pos];
+    if (in_string) {
+      out += c;
+      ++pos;
+      if (c == '"') {
+        in_string = false;
+      } else if (c == '\\' && pos < json.size()) {
+        // The escaped byte cannot end the string.
+        out += json[pos];
+        ++pos;
+      }
+      continue;
+    }
+    if (!isNumberByte(c)) {
+      if (c == '"') in_string = true;
+      out += c;
+      ++pos;
+      continue;
+    }
+    std::size_t end = pos;
+    while (end < json.size() && isNumberByte(json[end])) ++end;
+    const std::string_view run = json.substr(pos, end - pos);
+    if (isJsonNumber(run) && overflowsDouble(run)) {
+      out += '0';
+    } else {
+      out.append(run);
+    }
+    pos = end;
   }
   return out;
 }

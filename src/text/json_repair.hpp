@@ -1,5 +1,6 @@
-// Rewrites the two things inside JSON strings that a strict JSON parser
-// rejects but the configuration reader accepts as U+FFFD.
+// Rewrites of JSON text that let a strict parser accept what the
+// configuration reader accepts: lone surrogate escapes and malformed UTF-8
+// inside strings (read as U+FFFD), and numbers too large for a double.
 #ifndef TABULON_TEXT_JSON_REPAIR_HPP_
 #define TABULON_TEXT_JSON_REPAIR_HPP_
 
@@ -22,6 +23,15 @@ namespace tabulon {
 // them (a quote outside a string opens one; an unescaped quote closes it),
 // without checking the rest of the syntax. Never fails.
 std::string repairJsonStrings(std::string_view json);
+
+// Returns `json` with each number token outside strings whose value is too
+// large for a double (1e999, -1e400, an integer of 400 digits) replaced by
+// "0". Such numbers are valid JSON, but a parser that converts every number
+// to a double refuses them. A token is a maximal run of the bytes
+// "0123456789+-.eE" outside strings that matches the JSON number grammar;
+// runs that do not match are left for the parser to reject. Every other
+// byte is copied unchanged. Never fails.
+std::string replaceOverflowingNumbers(std::string_view json);
 
 }  // namespace tabulon
 

@@ -59,5 +59,27 @@ TEST(RepairJsonStringsTest, ReplacesMalformedBytesInsideStringsOnly) {
   for (const auto& c : cases) EXPECT_EQ(repairJsonStrings(c.in), c.want) << c.in;
 }
 
+TEST(ReplaceOverflowingNumbersTest, ReplacesOnlyGrammaticalNumbersBeyondDoubleRange) {
+  const std::string big_integer = "1" + std::string(400, '0');
+  const struct {
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"[1e999, -1e400, 1E+309, 0.5e99999]", "[0, 0, 0, 0]"},
+      {"[" + big_integer + "]", "[0]"},
+      {"{\"n\":1e999}", "{\"n\":0}"},
+      // In range, or too small: kept as written.
+      {"[0, -0.0, 1.7976931348623157e308, 1e-999, 123456789012345678901234567890]",
+       "[0, -0.0, 1.7976931348623157e308, 1e-999, 123456789012345678901234567890]"},
+      // Not numbers, so the parser must still see and reject them.
+      {"[01e999, 1e999.5, --1e999, 1e999e1, +1e999]",
+       "[01e999, 1e999.5, --1e999, 1e999e1, +1e999]"},
+      // Inside strings nothing changes, escaped quotes included.
+      {R"(["1e999", "a\"1e999", "\\", 1e999])", R"(["1e999", "a\"1e999", "\\", 0])"},
+      {"true false null", "true false null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(replaceOverflowingNumbers(c.in), c.want) << c.in;
+}
+
 }  // namespace
 }  // namespace tabulon

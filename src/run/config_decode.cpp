@@ -45,12 +45,13 @@ constexpr FieldKey kItemFields[] = {
     {"table", Field::kTable}, {"const", Field::kConst},
 };
 
-std::string_view keyOf(Field field) {
+// The field's own JSON key in double quotes, for messages.
+std::string quotedKey(Field field) {
   for (const auto& f : kConfigFields) {
-    if (f.field == field) return f.key;
+    if (f.field == field) return "\"" + std::string(f.key) + "\"";
   }
   for (const auto& f : kItemFields) {
-    if (f.field == field) return f.key;
+    if (f.field == field) return "\"" + std::string(f.key) + "\"";
   }
   return "";
 }
@@ -130,6 +131,8 @@ class ConfigHandler final : public Json::json_sax_t {
     return true;
   }
 
+  // Positions count bytes of the text after the string repairs, where a
+  // replaced byte has become three.
   bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::detail::exception&) override {
     return failWith("syntax error at byte " + std::to_string(position));
@@ -184,7 +187,6 @@ class ConfigHandler final : public Json::json_sax_t {
   bool memberValue(Kind kind, string_t* text) {
     const Field field = pending_;
     pending_ = Field::kNone;
-    const std::string target = "\"" + std::string(keyOf(field)) + "\"";
     switch (field) {
       case Field::kNone:
         if (isContainer(kind)) skip_depth_ = 1;
@@ -199,14 +201,14 @@ class ConfigHandler final : public Json::json_sax_t {
           }
           return true;
         }
-        if (kind != Kind::kArray) return wrongKind(kind, target + " (list)");
+        if (kind != Kind::kArray) return wrongKind(kind, quotedKey(field) + " (list)");
         levels_.push_back({field == Field::kDbList ? Frame::kDbList : Frame::kTable});
         return true;
       default:
         break;
     }
     if (kind == Kind::kNull) return true;
-    if (kind != Kind::kText) return wrongKind(kind, target + " (text)");
+    if (kind != Kind::kText) return wrongKind(kind, quotedKey(field) + " (text)");
     *textField(field) = std::move(*text);
     return true;
   }

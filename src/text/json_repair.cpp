@@ -1,0 +1,194 @@
+#include "text/json_repair.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <optional>
+
+#include "text/utf8.hpp"
+
+namespace tabulon {
+namespace {
+
+constexpr std::string_view kReplacementEscape = "\\ufffd";
+constexpr std::string_view kReplacementBytes = "\xEF\xBF\xBD";
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a "\uXXXX" escape starting at `pos`, or nullopt when the
+// text there is not such an escape. Malformed escapes are left for the
+// parser to reject.
+std::optional<char32_t> unicodeEscapeAt(std::string_view s, std::size_t pos) {
+  if (pos + 6 > s.size() || s[pos] != '\\' || s[pos + 1] != 'u') return std::nullopt;
+  char32_t unit = 0;
+  for (std::size_t i = pos + 2; i < pos + 6; ++i) {
+    const int digit = hexValue(s[i]);
+    if (digit < 0) return std::nullopt;
+    unit = unit * 16 + static_cast<char32_t>(digit);
+  }
+  return unit;
+}
+
+bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isNumberByte(char c) {
+  return isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumber(std::string_view s) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < s.size() && isDigit(s[i])) ++i;
+    return i > start;
+  };
+  if (i < s.size() && s[i] == '-') ++i;
+  if (i < s.size() && s[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == s.size();
+}
+
+// Whether a grammatical number converts to an infinite double, which is the
+// test the parser applies.
+bool overflowsDouble(std::string_view number) {
+  const std::string text(number);
+  return !std::isfinite(std::strtod(text.c_str(), nullptr));
+}
+
+}  // namespace
+
+std::string repairJsonStrings(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  bool in_string = false;
+  std::size_t pos = 0;
+  while (pos < json.size()) {
+    const char c = json[pos];
+    if (!in_string) {
+      // Outside strings nothing is rewritten: stray bytes there are syntax
+      // errors and must stay so.
+      if (c == '"') in_string = true;
+      out += c;
+      ++pos;
+      continue;
+    }
+    if (c == '"') {
+      in_string = false;
+      out += c;
+      ++pos;
+      continue;
+    }
+    if (c == '\\') {
+      const auto unit = unicodeEscapeAt(json, pos);
+      if (!unit) {
+        // Any other escape is two characters; copying the escaped one here
+        // keeps an escaped quote or backslash from being read as a string
+        // boundary or as the start of another escape. A non-ASCII byte
+        // after the backslash is an invalid escape; it is left to the
+        // UTF-8 pass below so that the output stays well-formed.
+        out += c;
+        ++pos;
+        if (pos < json.size() && static_cast<unsigned char>(json[pos]) < 0x80) {
+          out += json[pos];
+          ++pos;
+        }
+        continue;
+      }
+      if (isHighSurrogate(*unit)) {
+        const auto next = unicodeEscapeAt(json, pos + 6);
+        if (next && isLowSurrogate(*next)) {
+          out.append(json.substr(pos, 12));
+          pos += 12;
+        } else {
+          // Only the high half is replaced; whatever follows is looked at
+          // on its own, as it may start a proper pair.
+          out.append(kReplacementEscape);
+          pos += 6;
+        }
+      } else if (isLowSurrogate(*unit)) {
+        out.append(kReplacementEscape);
+        pos += 6;
+      } else {
+        out.append(json.substr(pos, 6));
+        pos += 6;
+      }
+      continue;
+    }
+    if (static_cast<unsigned char>(c) < 0x80) {
+      // Control bytes included: the parser rejects them in strings.
+      out += c;
+      ++pos;
+      continue;
+    }
+    const std::size_t len = wellFormedLength(json, pos);
+    if (len == 0) {
+      out.append(kReplacementBytes);
+      ++pos;
+    } else {
+      out.append(json.substr(pos, len));
+      pos += len;
+    }
+  }
+  return out;
+}
+
+std::string replaceOverflowingNumbers(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  bool in_string = false;
+  std::size_t pos = 0;
+  while (pos < json.size()) {
+    const char c = json[pos];
+    if (in_string) {
+      out += c;
+      ++pos;
+      if (c == '"') {
+        in_string = false;
+      } else if (c == '\\' && pos < json.size()) {
+        // The escaped byte cannot end the string.
+        out += json[pos];
+        ++pos;
+      }
+      continue;
+    }
+    if (!isNumberByte(c)) {
+      if (c == '"') in_string = true;
+      out += c;
+      ++pos;
+      continue;
+    }
+    std::size_t end = pos;
+    while (end < json.size() && isNumberByte(json[end])) ++end;
+    const std::string_view run = json.substr(pos, end - pos);
+    if (isJsonNumber(run) && overflowsDouble(run)) {
+      out += '0';
+    } else {
+      out.append(run);
+    }
+    pos = end;
+  }
+  return out;
+}
+
+}  // namespace tabulon

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "schema/duration.hpp"
 #include "schema/time_zone.hpp"

@@ -64,6 +64,12 @@ bool hasPort(std::string_view address) {
 
 std::string withDefaultPort(std::string_view address) {
   if (hasPort(address)) return std::string(address);
+  // A bracketed IPv6 host without a port only needs the port; bracketing it
+  // again would give an address no connection can use.
+  if (address.size() >= 2 && address.front() == '[' && address.back() == ']' &&
+      address.find_first_of("[]", 1) == address.size() - 1) {
+    return std::string(address) + ":" + std::string(kDefaultPort);
+  }
   if (address.find(':') == std::string_view::npos) {
     return std::string(address) + ":" + std::string(kDefaultPort);
   }

@@ -33,7 +33,7 @@ TEST(ParseLinkTest, SplitsLoginLocationAndDatabase) {
       {"app@tcp(::1)/shop", "app", "", "tcp", "[::1]:3306", "shop"},
       {"app@tcp([::1]:3307)/shop", "app", "", "tcp", "[::1]:3307", "shop"},
       {"app@tcp(db.example:)/shop", "app", "", "tcp", "db.example:", "shop"},  // empty port kept
-      {"app@tcp([::1])/shop", "app", "", "tcp", "[[::1]]:3306", "shop"},
+      {"app@tcp([::1])/shop", "app", "", "tcp", "[::1]:3306", "shop"},  // only the port added
       {"app@tcp()/shop", "app", "", "tcp", "127.0.0.1:3306", "shop"},
       {"app@(127.0.0.1)/shop", "app", "", "tcp", "127.0.0.1:3306", "shop"},
       {"app@/shop", "app", "", "tcp", "127.0.0.1:3306", "shop"},

@@ -1,0 +1,83 @@
+#include "model/model_safety.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tabulon {
+namespace {
+
+ColumnInfo named(std::string name, NullableText def = {}) {
+  ColumnInfo col;
+  col.ColumnName = std::move(name);
+  col.DataType = "varchar";
+  col.IsNullable = "YES";
+  col.ColumnDefault = std::move(def);
+  return col;
+}
+
+TEST(ModelSafetyTest, RefusesNamesAndDefaultsThatBreakOutOfTheirPlace) {
+  const struct {
+    std::string_view table;
+    std::vector<ColumnInfo> columns;
+    std::string want_error;  // empty: passes
+  } cases[] = {
+      {"user_info", {named("id"), named("nick_name", {"'a;\"b\"'", true})}, ""},
+      {"名称_表", {named("名称_id"), named("x٣")}, ""},
+      // Cannot inject anything, so they pass.
+      {"", {named("")}, ""},
+      {"_", {named("_")}, ""},
+      {"2fa", {named("3d")}, ""},
+      {"t", {named("type"), named("func")}, ""},
+      {"t", {named("a_b"), named("a__b")}, ""},
+      {"t", {named("a", {"CURRENT_TIMESTAMP", true}), named("b", {"'\\\\n'", true})}, ""},
+      {"t", {named("a", {"x`y\n", false})}, ""},  // NULL default: nothing written
+      // Struct names.
+      {"../../x",
+       {},
+       R"(table "../../x" gives the struct name "../../X", which is not a Go identifier)"},
+      {"x\"+y+\"",
+       {},
+       R"(table "x\"+y+\"" gives the struct name "X\"+Y+\"", which is not a Go identifier)"},
+      {"a\nfunc init() {}",
+       {},
+       R"(table "a\nfunc init() {}" gives the struct name "A\nFunc Init() {}", which is not a Go identifier)"},
+      {"order-item",
+       {},
+       R"(table "order-item" gives the struct name "Order-Item", which is not a Go identifier)"},
+      {"a\xff", {}, R"(table "a\xff" gives the struct name "A�", which is not a Go identifier)"},
+      // Field names.
+      {"t",
+       {named("ok"), named("a b")},
+       R"(column "a b" gives the field name "A B", which is not a Go identifier)"},
+      {"t",
+       {named("x` json:\"-")},
+       R"(column "x` json:\"-" gives the field name "X` Json:\"-", which is not a Go identifier)"},
+      // Defaults.
+      {"t",
+       {named("x", {"a`b", true})},
+       R"(column "x" has a default "a`b" that cannot be written into a struct tag)"},
+      {"t",
+       {named("x", {"a\nb", true})},
+       R"(column "x" has a default "a\nb" that cannot be written into a struct tag)"},
+      {"t",
+       {named("x", {"a\x7f", true})},
+       R"(column "x" has a default "a\x7f" that cannot be written into a struct tag)"},
+  };
+  ListItem item;
+  item.Pkg = "model";
+  item.Const = "Db";
+  Config config;
+  config.ModuleName = "example/app";
+  for (const auto& c : cases) {
+    const ModelTemplateData data = prepareTemplateData(c.table, c.columns, item, config);
+    const Result<void> got = checkModelSafety(data, c.columns);
+    if (c.want_error.empty()) {
+      EXPECT_TRUE(got.has_value()) << c.table << ": " << got.error().message;
+    } else {
+      ASSERT_FALSE(got.has_value()) << c.table;
+      EXPECT_EQ(got.error().message, c.want_error) << c.table;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -1,0 +1,41 @@
+#include "model/template_data.hpp"
+
+#include "model/column_types.hpp"
+#include "model/gorm_tag.hpp"
+#include "model/names.hpp"
+
+namespace tabulon {
+
+std::string buildJsonTag(std::string_view columnName) { return toCamelCaseLower(columnName); }
+
+ModelTemplateData prepareTemplateData(std::string_view tableName,
+                                      const std::vector<ColumnInfo>& columns, const ListItem& item,
+                                      const Config& config) {
+  ModelTemplateData data;
+  data.PackageName = item.Pkg;
+  data.TableName = std::string(tableName);
+  data.StructName = toCamelCase(tableName);
+  data.Const = item.Const;
+
+  bool uses_time = false;
+  data.Columns.reserve(columns.size());
+  for (const ColumnInfo& col : columns) {
+    ColumnField field{
+        .FieldName = toCamelCase(col.ColumnName),
+        .GormTag = buildGormTag(col),
+        .JsonTag = buildJsonTag(col.ColumnName),
+        .GoType = mysqlTypeToGoType(col.DataType, col.IsNullable),
+        .Comment = col.ColumnComment,
+    };
+    // Any type from package time needs the import, not only time.Time.
+    if (field.GoType.find("time.") != std::string::npos) uses_time = true;
+    data.Columns.push_back(std::move(field));
+  }
+
+  data.Imports = {config.ModuleName + "/core", config.ModuleName + "/core/svc",
+                  std::string(kGormImportPath)};
+  if (uses_time) data.Imports.emplace_back("time");
+  return data;
+}
+
+}  // namespace tabulon

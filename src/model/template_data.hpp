@@ -1,0 +1,52 @@
+// Everything one model file is produced from.
+#ifndef TABULON_MODEL_TEMPLATE_DATA_HPP_
+#define TABULON_MODEL_TEMPLATE_DATA_HPP_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/config.hpp"
+#include "schema/column_info.hpp"
+
+namespace tabulon {
+
+// Import path of the GORM package whose type DB the model file uses.
+inline constexpr std::string_view kGormImportPath = "gorm.io/gorm";
+
+// One field of the model struct.
+struct ColumnField {
+  std::string FieldName;  // toCamelCase(ColumnName)
+  std::string GormTag;    // buildGormTag(column)
+  std::string JsonTag;    // buildJsonTag(ColumnName)
+  std::string GoType;     // mysqlTypeToGoType(DataType, IsNullable)
+  std::string Comment;    // ColumnComment, unchanged
+
+  friend bool operator==(const ColumnField&, const ColumnField&) = default;
+};
+
+// The data of one model file.
+struct ModelTemplateData {
+  std::string PackageName;           // item.Pkg
+  std::string TableName;             // the table name exactly as listed
+  std::string StructName;            // toCamelCase(TableName)
+  std::vector<std::string> Imports;  // core, core/svc, gorm, and "time" if used
+  std::vector<ColumnField> Columns;  // one per column, in order
+  std::string Const;                 // item.Const
+};
+
+// The JSON name of a field: toCamelCaseLower(columnName).
+std::string buildJsonTag(std::string_view columnName);
+
+// Derives the model of one table. Never fails and validates no name: empty,
+// colliding or keyword names pass through as computed (see checkModelSafety
+// for what must be refused before writing). Imports are ModuleName + "/core",
+// ModuleName + "/core/svc", kGormImportPath, then "time" when some GoType
+// contains "time.".
+ModelTemplateData prepareTemplateData(std::string_view tableName,
+                                      const std::vector<ColumnInfo>& columns, const ListItem& item,
+                                      const Config& config);
+
+}  // namespace tabulon
+
+#endif  // TABULON_MODEL_TEMPLATE_DATA_HPP_

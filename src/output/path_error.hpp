@@ -1,0 +1,18 @@
+// Errors of file system calls, worded as "op path: message".
+#ifndef TABULON_OUTPUT_PATH_ERROR_HPP_
+#define TABULON_OUTPUT_PATH_ERROR_HPP_
+
+#include <string_view>
+
+#include "error.hpp"
+
+namespace tabulon {
+
+// "op path: message", the message being the system's text for `errnum` with
+// its first letter lower-cased: pathError("open", "out/model/x.go", EACCES)
+// gives "open out/model/x.go: permission denied".
+Error pathError(std::string_view op, std::string_view path, int errnum);
+
+}  // namespace tabulon
+
+#endif  // TABULON_OUTPUT_PATH_ERROR_HPP_

@@ -1,0 +1,77 @@
+#include "text/unicode.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/uversion.h>
+
+#include "text/utf8.hpp"
+
+namespace tabulon {
+namespace {
+
+constexpr bool isAsciiUpper(char32_t c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool isAsciiLower(char32_t c) { return c >= 'a' && c <= 'z'; }
+
+}  // namespace
+
+char32_t simpleLowercase(char32_t c) {
+  if (c < 0x80) return isAsciiUpper(c) ? c + ('a' - 'A') : c;
+  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+}
+
+char32_t simpleTitlecase(char32_t c) {
+  if (c < 0x80) return isAsciiLower(c) ? c - ('a' - 'A') : c;
+  return static_cast<char32_t>(u_totitle(static_cast<UChar32>(c)));
+}
+
+bool isUnicodeWhiteSpace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
+
+bool isGoLetter(char32_t c) {
+  if (c == '_') return true;
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0;
+}
+
+bool isGoDigit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
+
+bool isGoIdentifier(std::string_view s) {
+  if (s.empty()) return false;
+  std::size_t pos = 0;
+  if (wellFormedLength(s, 0) == 0 || !isGoLetter(decodeUtf8(s, pos))) return false;
+  return isMadeOfGoIdentifierCharacters(s.substr(pos));
+}
+
+bool isMadeOfGoIdentifierCharacters(std::string_view s) {
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    // An ill-formed byte reads as U+FFFD, which is no letter anyway; the
+    // explicit check keeps a well-formed U+FFFD and a broken byte apart.
+    if (wellFormedLength(s, pos) == 0) return false;
+    const char32_t c = decodeUtf8(s, pos);
+    if (!isGoLetter(c) && !isGoDigit(c)) return false;
+  }
+  return true;
+}
+
+std::string lowerCaseText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  while (pos < s.size()) appendUtf8(out, simpleLowercase(decodeUtf8(s, pos)));
+  return out;
+}
+
+std::string unicodeVersion() {
+  UVersionInfo version;
+  u_getUnicodeVersion(version);
+  char text[U_MAX_VERSION_STRING_LENGTH];
+  // Two fields are enough to name a Unicode version ("15.0").
+  u_versionToString(version, text);
+  std::string result(text);
+  const std::size_t first_dot = result.find('.');
+  if (first_dot != std::string::npos) {
+    const std::size_t second_dot = result.find('.', first_dot + 1);
+    if (second_dot != std::string::npos) result.resize(second_dot);
+  }
+  return result;
+}
+
+}  // namespace tabulon

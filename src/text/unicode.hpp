@@ -1,0 +1,47 @@
+// Unicode character properties and simple case mappings (ICU, Unicode 15.0).
+//
+// Every function works on single code points or on UTF-8 text read with
+// decodeUtf8, so an ill-formed byte counts as U+FFFD. None of them fails.
+#ifndef TABULON_TEXT_UNICODE_HPP_
+#define TABULON_TEXT_UNICODE_HPP_
+
+#include <string>
+#include <string_view>
+
+namespace tabulon {
+
+// Simple (one to one) lowercase mapping: A-Z become a-z, the rest of ASCII
+// stays, from U+0080 up the Unicode mapping applies.
+char32_t simpleLowercase(char32_t c);
+
+// Simple titlecase mapping: a-z become A-Z, the rest of ASCII stays, from
+// U+0080 up the Unicode mapping applies (digraphs take their title form,
+// Georgian Mkhedruli letters stay).
+char32_t simpleTitlecase(char32_t c);
+
+// The White_Space property.
+bool isUnicodeWhiteSpace(char32_t c);
+
+// Letters and digits as Go's grammar counts them: a letter is "_" or any
+// code point of a general category L*, a digit any code point of Nd.
+bool isGoLetter(char32_t c);
+bool isGoDigit(char32_t c);
+
+// True when `s` is a Go identifier: a letter followed by letters and digits.
+// Keywords are identifiers here; the empty text and ill-formed UTF-8 are not.
+bool isGoIdentifier(std::string_view s);
+
+// True when every code point of `s` is a Go letter or digit (the empty text
+// included). Unlike isGoIdentifier, a leading digit is allowed.
+bool isMadeOfGoIdentifierCharacters(std::string_view s);
+
+// `s` with every code point replaced by its simple lowercase mapping and
+// every ill-formed byte by U+FFFD; the result is well-formed UTF-8.
+std::string lowerCaseText(std::string_view s);
+
+// The Unicode version of the character data in use, e.g. "15.0".
+std::string unicodeVersion();
+
+}  // namespace tabulon
+
+#endif  // TABULON_TEXT_UNICODE_HPP_

@@ -53,9 +53,9 @@ class StringSink {
 // writes nothing more and keeps that error.
 class FileSink {
  public:
-  FileSink(int fd, const std::string& path) : fd_(fd), path_(path) {
-    buffer_.reserve(kFlushThreshold * 2);
-  }
+  // A typical file is a few KiB; the buffer grows only for large tables. A
+  // reservation of the full threshold would cost an mmap per file.
+  FileSink(int fd, const std::string& path) : fd_(fd), path_(path) { buffer_.reserve(8 * 1024); }
 
   void append(std::string_view s) {
     if (error_) return;

@@ -22,6 +22,8 @@
 #   BENCH_SIZES     table counts (default "100 1000 10000")
 #   BENCH_RUNS      runs per program and transport (default 3)
 #   BENCH_VALGRIND  1 to add the valgrind run (default 0)
+#   BENCH_TABULON   a tabulon binary to measure instead of the one built here,
+#                   for example an older build to compare against
 #
 # The sandbox server is stopped and every temporary file removed on every
 # way out, including Ctrl-C.
@@ -80,7 +82,9 @@ if ! { cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTABULON_B
   cat "$work/build.log" >&2
   exit 1
 fi
-tabulon=$root/build-bench/tabulon
+tabulon=${BENCH_TABULON:-$root/build-bench/tabulon}
+[ -x "$tabulon" ] || { say "$tabulon is not an executable"; exit 1; }
+tabulon=$(realpath "$tabulon")
 floor=$root/build-bench/bench/tabulon_floor
 took "build" "$t0"
 
@@ -223,7 +227,7 @@ if [ "$use_valgrind" = 1 ]; then
     "$work/valgrind.log")
   errors=$(awk '/ERROR SUMMARY:/ { print $4 }' "$work/valgrind.log" | tail -n 1)
   vg_files=$(count_go_files "$dir/out")
-  if [ "$vg_status" = 0 ] && [ "$vg_files" = "$smallest" ]; then
+  if [ "$vg_status" = 0 ] && [ "$vg_files" = "$smallest" ] && [ "$errors" = 0 ]; then
     vg_verdict=pass
   else
     vg_verdict=FAIL
@@ -265,6 +269,7 @@ report() {
     "$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), Linux $(uname -r)"
   echo "server: $("$(command -v mariadbd || echo /usr/sbin/mariadbd)" --version | awk '{ print $3 }')," \
     "client library: libmariadb $(pkg-config --modversion libmariadb 2>/dev/null || echo '?')"
+  echo "tabulon: $tabulon"
   echo "medians of $runs runs; RSS is the peak resident set; 'vs floor' is wall time / floor's wall time"
   echo
   printf '%7s %-9s %-8s %9s %9s %8s %8s %8s %8s  %s\n' \

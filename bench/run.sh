@@ -92,8 +92,18 @@ took "build" "$t0"
 t0=$(now)
 # One shared system tablespace makes creating thousands of tables much faster
 # than one file per table; the metadata queries do not care.
-SANDBOX_EXTRA_ARGS="--innodb-file-per-table=OFF" \
-  bash scripts/mariadb-sandbox.sh start "$sandbox" >"$work/sandbox.env"
+# The sandbox picks a random port that no server listens on, but a client
+# connection may hold it as its own local port (thousands of connections per
+# run), and then the server cannot bind it: try again with another port.
+for attempt in 1 2 3; do
+  if SANDBOX_EXTRA_ARGS="--innodb-file-per-table=OFF" \
+    bash scripts/mariadb-sandbox.sh start "$sandbox" >"$work/sandbox.env" 2>"$work/sandbox.err"; then
+    break
+  fi
+  [ "$attempt" -lt 3 ] || { cat "$work/sandbox.err" >&2; exit 1; }
+  say "server did not start ($(grep -m 1 'ERROR' "$sandbox/error.log" | cut -c 1-80)); trying again"
+  bash scripts/mariadb-sandbox.sh stop "$sandbox" >/dev/null 2>&1 || true
+done
 # shellcheck disable=SC1091
 . "$work/sandbox.env"
 sock=$TABULON_TEST_SOCKET

@@ -233,7 +233,7 @@ if [ "$use_valgrind" = 1 ]; then
   vg_status=0
   (cd "$dir" && exec valgrind --leak-check=full --error-exitcode=9 \
     --log-file="$work/valgrind.log" "$tabulon") >/dev/null 2>&1 || vg_status=$?
-  lost=$(awk '/definitely lost:|indirectly lost:|possibly lost:/ { sub(/^==[0-9]+== +/, ""); printf "%s; ", $0 }' \
+  lost=$(awk '/definitely lost:|indirectly lost:|possibly lost:/ { sub(/^==[0-9]+== +/, ""); printf "%s%s", sep, $0; sep = "; " }' \
     "$work/valgrind.log")
   errors=$(awk '/ERROR SUMMARY:/ { print $4 }' "$work/valgrind.log" | tail -n 1)
   vg_files=$(count_go_files "$dir/out")

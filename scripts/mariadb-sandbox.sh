@@ -28,7 +28,7 @@ port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 free_port() {
   local p
   for _ in $(seq 1 200); do
-    p=$((20000 + RANDOM % 40000))
+    p=$((20000 + RANDOM % 12000))  # below the kernel's ephemeral range
     port_in_use "$p" || { echo "$p"; return; }
   done
   echo "mariadb-sandbox: no free port found" >&2

@@ -47,13 +47,17 @@ constexpr FieldKey kItemFields[] = {
 
 // The field's own JSON key in double quotes, for messages.
 std::string quotedKey(Field field) {
+  std::string_view key;
   for (const auto& f : kConfigFields) {
-    if (f.field == field) return "\"" + std::string(f.key) + "\"";
+    if (f.field == field) key = f.key;
   }
   for (const auto& f : kItemFields) {
-    if (f.field == field) return "\"" + std::string(f.key) + "\"";
+    if (f.field == field) key = f.key;
   }
-  return "";
+  std::string quoted = "\"";
+  quoted += key;
+  quoted += '"';
+  return quoted;
 }
 
 // Simple case folding, code point by code point. Keys reach here as

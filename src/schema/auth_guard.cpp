@@ -12,6 +12,8 @@ namespace tabulon {
 namespace {
 
 constexpr const char* kUserDataKey = "tabulon_guard";
+// Longest method name looked at in a switch request.
+constexpr std::size_t kMaxMethodName = 64;
 
 struct Method {
   std::string_view name;
@@ -72,27 +74,30 @@ int guardAuthenticate(MYSQL_PLUGIN_VIO* vio, MYSQL* m) {
     // and caching_sha2_password would then send the password in clear text.
     m->options.use_ssl = 0;
   }
+  if (config->verify_if_tls && server_tls) {
+    const my_bool on = 1;
+    mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+  }
   if (config->collation_id != 0) {
     if (MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(config->collation_id)) {
       m->charset = cs;
     }
   }
 
-  // Empty authentication data: the server answers by naming the method the
+  // Reading first makes the library send the login with empty
+  // authentication data; the server answers by naming the method the
   // account needs, and nothing secret has been sent yet.
-  if (vio->write_packet(vio, reinterpret_cast<const unsigned char*>(""), 0) != 0) {
-    return CR_ERROR;
-  }
   unsigned char* packet = nullptr;
-  const int length = vio->read_packet(vio, &packet);
-  if (length < 0) return CR_ERROR;  // the library has recorded why
-  if (length > 0 && packet[0] == 0xfe) {
-    // A request to switch methods; a bare one means the pre-4.1 method.
-    std::string method = "mysql_old_password";
-    if (length > 1) {
-      const auto* name = reinterpret_cast<const char*>(packet + 1);
-      method.assign(name, strnlen(name, static_cast<std::size_t>(length - 1)));
-    }
+  // The library hands a plugin only continuation packets; anything else
+  // (OK, error, switch request) reads as a failure but stays in the
+  // handle's buffer for the library to act on once the guard returns.
+  if (vio->read_packet(vio, &packet) < 0 && m->net.last_errno != 0) return CR_ERROR;
+  const unsigned char* reply = m->net.read_pos;
+  if (reply != nullptr && reply[0] == 0xfe) {
+    // A request to switch methods, naming the method the account needs.
+    const auto* name = reinterpret_cast<const char*>(reply + 1);
+    std::string method(name, strnlen(name, kMaxMethodName));
+    if (method.empty()) method = "mysql_old_password";  // the pre-4.1 form names none
     if (auto why = authRefusal(method, config->allow)) {
       if (*why == kUnsupportedAuthMessage) logWarningAt("unknown auth plugin:" + method);
       // The greeting of a MySQL or MariaDB server names either

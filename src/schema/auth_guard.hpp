@@ -42,8 +42,12 @@ std::string permittedMethodList(const AuthPermissions& allow);
 // Per-connection instructions; the handle keeps it alive until
 // mysql_real_connect returns.
 struct GuardConfig {
-  bool tls_requested = false;     // any TLS choice but none
-  bool allow_plaintext = false;   // go on without TLS when the server has none
+  bool tls_requested = false;    // any TLS choice but none
+  bool allow_plaintext = false;  // go on without TLS when the server has none
+  // Verify the certificate when the server offers TLS. Once verification is
+  // asked for, the library refuses a server without TLS before the guard
+  // runs, so with a plain-text fallback the guard asks for it instead.
+  bool verify_if_tls = false;
   unsigned int collation_id = 0;  // 0: leave the library's choice
   AuthPermissions allow;
   // Filled by the guard when it refused: the message to report.

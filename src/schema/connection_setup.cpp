@@ -70,7 +70,7 @@ void addConnectionAttributes(MYSQL* m, const std::string& list) {
   }
 }
 
-void applyTls(MYSQL* m, TlsChoice tls) {
+void applyTls(MYSQL* m, TlsChoice tls, GuardConfig& guard) {
   const my_bool on = 1;
   switch (tls) {
     case TlsChoice::kNone:
@@ -78,7 +78,11 @@ void applyTls(MYSQL* m, TlsChoice tls) {
       break;
     case TlsChoice::kVerified:
       mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
-      mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+      if (guard.allow_plaintext) {
+        guard.verify_if_tls = true;
+      } else {
+        mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+      }
       break;
     case TlsChoice::kUnverified:
     case TlsChoice::kPreferred:
@@ -162,7 +166,7 @@ Result<Connection> setUpConnection(const LinkSettings& settings) {
   // Our own limit governs what is sent; the library's must not be smaller.
   const unsigned long library_packet_limit = 1ul << 30;
   mysql_optionsv(m, MYSQL_OPT_MAX_ALLOWED_PACKET, &library_packet_limit);
-  applyTls(m, settings.tls);
+  applyTls(m, settings.tls, guard);
   if (settings.compress) mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
   addConnectionAttributes(m, settings.connectionAttributes);
 

@@ -1,0 +1,153 @@
+// TLS choices and authentication methods against the sandbox servers: one
+// without TLS and one with a throwaway CA.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "schema/database.hpp"
+#include "support/relay.hpp"
+#include "support/sandbox.hpp"
+
+namespace tabulon::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+struct TlsServer {
+  int port = 0;
+  std::string socket;
+  std::string ca;
+};
+
+// The TLS server from the environment; its CA becomes the trust store of
+// the process, as OpenSSL reads SSL_CERT_FILE for the default store.
+const TlsServer* tlsServer() {
+  static const TlsServer server = [] {
+    TlsServer s{std::atoi(env("TABULON_TEST_TLS_PORT").c_str()), env("TABULON_TEST_TLS_SOCKET"),
+                env("TABULON_TEST_TLS_CA")};
+    if (!s.ca.empty()) setenv("SSL_CERT_FILE", s.ca.c_str(), 1);
+    return s;
+  }();
+  if (server.port == 0) {
+    ADD_FAILURE() << "no TLS sandbox server: run the tests through scripts/test.sh";
+    return nullptr;
+  }
+  return &server;
+}
+
+LinkSettings tcpSettings(int port, std::string host = "127.0.0.1") {
+  const Sandbox* s = sandbox();
+  LinkSettings settings;
+  settings.User = s ? s->user : "";
+  settings.Password = s ? s->password : "";
+  settings.Address = host + ":" + std::to_string(port);
+  return settings;
+}
+
+// Runs the query that reports whether the session is encrypted.
+Result<std::string> sessionCipher(const LinkSettings& settings) {
+  Database db(settings);
+  std::string cipher;
+  auto ok = db.query("SHOW SESSION STATUS LIKE 'Ssl_cipher'", [&](Row row) -> Result<void> {
+    cipher = std::string(row[1].value_or(""));
+    return {};
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return cipher;
+}
+
+TEST(ConnectionTlsTest, EachChoiceAgainstServersWithAndWithoutTls) {
+  const Sandbox* plain = sandbox();
+  const TlsServer* tls = tlsServer();
+  ASSERT_TRUE(plain && tls);
+  const struct {
+    TlsChoice choice;
+    bool fallback;
+    bool server_tls;
+    std::string want;  // "plain", "tls" or the error
+  } cases[] = {
+      {TlsChoice::kNone, false, false, "plain"},
+      {TlsChoice::kNone, false, true, "plain"},
+      {TlsChoice::kVerified, false, true, "tls"},
+      {TlsChoice::kVerified, false, false, "TLS requested but server does not support TLS"},
+      {TlsChoice::kVerified, true, false, "plain"},
+      {TlsChoice::kUnverified, false, true, "tls"},
+      {TlsChoice::kUnverified, false, false, "TLS requested but server does not support TLS"},
+      {TlsChoice::kUnverified, true, false, "plain"},
+      {TlsChoice::kPreferred, false, true, "tls"},
+      {TlsChoice::kPreferred, false, false, "plain"},
+  };
+  for (const auto& c : cases) {
+    LinkSettings settings = tcpSettings(c.server_tls ? tls->port : plain->port);
+    settings.tls = c.choice;
+    settings.allowFallbackToPlaintext = c.fallback;
+    const auto cipher = sessionCipher(settings);
+    const std::string label = std::to_string(static_cast<int>(c.choice)) +
+                              " fallback=" + std::to_string(c.fallback) +
+                              " server_tls=" + std::to_string(c.server_tls);
+    if (c.want == "plain" || c.want == "tls") {
+      ASSERT_TRUE(cipher) << label << ": " << cipher.error().message;
+      EXPECT_EQ(cipher->empty(), c.want == "plain") << label << ": " << *cipher;
+    } else {
+      ASSERT_FALSE(cipher) << label;
+      EXPECT_EQ(cipher.error().message, c.want) << label;
+    }
+  }
+}
+
+TEST(ConnectionTlsTest, VerifiedTlsChecksTheHostAndRefusesSockets) {
+  const TlsServer* tls = tlsServer();
+  ASSERT_TRUE(tls);
+  // "localhost" is named in the certificate; 127.0.0.2 (a relay to the same
+  // server) is not.
+  LinkSettings named = tcpSettings(tls->port, "localhost");
+  named.tls = TlsChoice::kVerified;
+  EXPECT_TRUE(sessionCipher(named));
+
+  Relay relay(tls->port, "127.0.0.2");
+  LinkSettings unnamed = tcpSettings(relay.port(), "127.0.0.2");
+  unnamed.tls = TlsChoice::kVerified;
+  const auto refused = sessionCipher(unnamed);
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error().message, HasSubstr("TLS/SSL error"));
+  // Verification still applies when a plain-text fallback is allowed.
+  unnamed.allowFallbackToPlaintext = true;
+  const auto refused_with_fallback = sessionCipher(unnamed);
+  ASSERT_FALSE(refused_with_fallback);
+  EXPECT_THAT(refused_with_fallback.error().message, HasSubstr("TLS/SSL error"));
+
+  LinkSettings socket = tcpSettings(0);
+  socket.Network = "unix";
+  socket.Address = tls->socket;
+  socket.tls = TlsChoice::kVerified;
+  const auto on_socket = sessionCipher(socket);
+  ASSERT_FALSE(on_socket);
+  EXPECT_EQ(on_socket.error().message,
+            "tls: cannot verify the server certificate over a unix socket: the address has no "
+            "host name");
+}
+
+TEST(ConnectionTlsTest, RequiredTlsSendsNoCredentialToAPlainServer) {
+  const Sandbox* plain = sandbox();
+  ASSERT_TRUE(plain);
+  for (const TlsChoice choice : {TlsChoice::kVerified, TlsChoice::kUnverified}) {
+    Relay relay(plain->port);
+    LinkSettings settings = tcpSettings(relay.port());
+    settings.tls = choice;
+    const auto cipher = sessionCipher(settings);
+    ASSERT_FALSE(cipher);
+    EXPECT_EQ(cipher.error().message, "TLS requested but server does not support TLS");
+    const std::string sent = relay.clientBytes();
+    EXPECT_EQ(sent, "") << static_cast<int>(choice);
+    EXPECT_THAT(sent, ::testing::Not(HasSubstr(settings.User)));
+  }
+}
+
+}  // namespace
+}  // namespace tabulon::testing

@@ -165,6 +165,24 @@ TEST(ConnectionSessionTest, InterpolatedParametersAreEscaped) {
   }
 }
 
+TEST(ConnectionSessionTest, RejectReadOnly) {
+  ASSERT_TRUE(sandbox());
+  createDatabase("conn_read_only", "CREATE TABLE t (a INT);");
+  for (const bool reject : {false, true}) {
+    LinkSettings settings = sandboxSettings();
+    settings.rejectReadOnly = reject;
+    Database db(settings);
+    auto none = [](Row) -> Result<void> { return {}; };
+    ASSERT_TRUE(db.query("START TRANSACTION READ ONLY", none));
+    auto refused = db.query("INSERT INTO conn_read_only.t VALUES (1)", none);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message,
+              reject ? "bad connection"
+                     : "Error 1792 (25006): Cannot execute statement in a READ ONLY transaction")
+        << reject;
+  }
+}
+
 TEST(ConnectionSessionTest, TransportChoices) {
   ASSERT_TRUE(sandbox());
   const Sandbox* s = sandbox();

@@ -149,5 +149,23 @@ TEST(ConnectionTlsTest, RequiredTlsSendsNoCredentialToAPlainServer) {
   }
 }
 
+TEST(ConnectionTlsTest, ReadTimeoutAppliesUnderTls) {
+  const TlsServer* tls = tlsServer();
+  ASSERT_TRUE(tls);
+  LinkSettings settings = tcpSettings(tls->port);
+  settings.tls = TlsChoice::kUnverified;
+  settings.readTimeout = std::chrono::milliseconds(300);
+  Database db(settings);
+  // A quick statement completes within the limit ...
+  ASSERT_TRUE(db.query("SELECT SLEEP(0.05)", [](Row) -> Result<void> { return {}; }));
+  // ... a slow one ends the connection.
+  ::testing::internal::CaptureStderr();
+  auto slow = db.query("SELECT SLEEP(3)", [](Row) -> Result<void> { return {}; });
+  const std::string err = stripTimestamps(::testing::internal::GetCapturedStderr());
+  ASSERT_FALSE(slow);
+  EXPECT_EQ(slow.error().message, "invalid connection");
+  EXPECT_THAT(err, ::testing::MatchesRegex("\\[mysql\\] connection\\.cpp:[0-9]+: .*\n"));
+}
+
 }  // namespace
 }  // namespace tabulon::testing

@@ -1,0 +1,154 @@
+// Authentication methods and broken connections that a MariaDB server cannot
+// show, against the fake server in tests/support.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "schema/database.hpp"
+#include "support/fake_mysql.hpp"
+#include "support/sandbox.hpp"
+
+namespace tabulon::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+
+constexpr const char* kPassword = "Sha2Secret-pw";
+
+LinkSettings fakeSettings(const FakeMysqlServer& server) {
+  LinkSettings settings;
+  settings.User = "fakeuser";
+  settings.Password = kPassword;
+  settings.Address = "127.0.0.1:" + std::to_string(server.port());
+  return settings;
+}
+
+struct Outcome {
+  Result<void> result;
+  std::string err;  // standard error, time stamps removed
+};
+
+Outcome runQuery(const LinkSettings& settings) {
+  ::testing::internal::CaptureStderr();
+  Database db(settings);
+  auto result = db.query("SELECT 1", [](Row) -> Result<void> { return {}; });
+  return Outcome{std::move(result), stripTimestamps(::testing::internal::GetCapturedStderr())};
+}
+
+std::string publicKeyPem() {
+  static const std::string pem = [] {
+    TempDir dir;
+    runProgram({"/usr/bin/openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt",
+                "rsa_keygen_bits:2048", "-out", "key.pem"},
+               dir.path());
+    runProgram({"/usr/bin/openssl", "pkey", "-in", "key.pem", "-pubout", "-out", "pub.pem"},
+               dir.path());
+    return readFile(dir.path() + "/pub.pem");
+  }();
+  return pem;
+}
+
+TEST(ConnectionFakeTest, CachingSha2FullExchangeEncryptsThePassword) {
+  const std::string pem = publicKeyPem();
+  ASSERT_THAT(pem, HasSubstr("BEGIN PUBLIC KEY"));
+  for (const TlsChoice choice : {TlsChoice::kNone, TlsChoice::kPreferred}) {
+    FakeMysqlServer server(
+        {.auth_method = "caching_sha2_password", .public_key_pem = pem, .on_query = {}});
+    LinkSettings settings = fakeSettings(server);
+    settings.tls = choice;
+    const Outcome out = runQuery(settings);
+    ASSERT_TRUE(out.result) << out.result.error().message;
+    const std::string replies = server.authReplies();
+    // The 32-byte scramble, the key request, then the 256-byte RSA blob.
+    EXPECT_EQ(replies.size(), 32u + 1u + 256u) << static_cast<int>(choice);
+    EXPECT_EQ(replies.substr(32, 1), "\x02");
+    EXPECT_THAT(server.received(), Not(HasSubstr(kPassword))) << static_cast<int>(choice);
+  }
+}
+
+TEST(ConnectionFakeTest, MethodsThatNeedConsent) {
+  const struct {
+    std::string method;
+    bool allowed;
+    std::string want;  // "ok" or the error
+  } cases[] = {
+      {"mysql_clear_password", false,
+       "this user requires clear text authentication. If you still want to use it, please add "
+       "'allowCleartextPasswords=1' to your DSN"},
+      {"mysql_clear_password", true, "ok"},
+      {"mysql_old_password", false,
+       "this user requires old password authentication. If you still want to use it, please "
+       "add 'allowOldPasswords=1' to your DSN."},
+      {"mysql_old_password", true, "ok"},
+  };
+  for (const auto& c : cases) {
+    FakeScript script;
+    script.auth_method = c.method;
+    FakeMysqlServer server(script);
+    LinkSettings settings = fakeSettings(server);
+    settings.allowCleartextPasswords = c.allowed && c.method == "mysql_clear_password";
+    settings.allowOldPasswords = c.allowed && c.method == "mysql_old_password";
+    const Outcome out = runQuery(settings);
+    EXPECT_EQ(out.result ? "ok" : out.result.error().message, c.want) << c.method;
+    EXPECT_EQ(out.err, "") << c.method;
+    if (!c.allowed) {
+      // Refused before the method ran: no answer to the switch at all.
+      EXPECT_EQ(server.authReplies(), "") << c.method;
+      EXPECT_THAT(server.received(), Not(HasSubstr(kPassword))) << c.method;
+    } else if (c.method == "mysql_clear_password") {
+      EXPECT_EQ(server.authReplies(), std::string(kPassword) + '\0');
+    }
+  }
+}
+
+TEST(ConnectionFakeTest, UnknownMethodIsRefusedWithAWarning) {
+  FakeScript script;
+  script.auth_method = "weird_plugin";
+  FakeMysqlServer server(script);
+  const Outcome out = runQuery(fakeSettings(server));
+  ASSERT_FALSE(out.result);
+  EXPECT_EQ(out.result.error().message, "this authentication plugin is not supported");
+  EXPECT_THAT(out.err, MatchesRegex("\\[mysql\\] auth_guard\\.cpp:[0-9]+: "
+                                    "unknown auth plugin:weird_plugin\n"));
+  EXPECT_EQ(server.authReplies(), "");
+}
+
+TEST(ConnectionFakeTest, BrokenConnectionsAreInvalid) {
+  const struct {
+    FakeScript::OnQuery on_query;
+    Duration read_timeout;
+    std::string cause;  // in the warning
+  } cases[] = {
+      {FakeScript::OnQuery::kClose, Duration(0), "Lost connection to server during query"},
+      {FakeScript::OnQuery::kStall, std::chrono::milliseconds(300),
+       "Lost connection to server during query \\(i/o timeout\\)"},
+  };
+  for (const auto& c : cases) {
+    FakeScript script;
+    script.on_query = c.on_query;
+    FakeMysqlServer server(script);
+    LinkSettings settings = fakeSettings(server);
+    settings.readTimeout = c.read_timeout;
+    const Outcome out = runQuery(settings);
+    ASSERT_FALSE(out.result);
+    EXPECT_EQ(out.result.error().message, "invalid connection");
+    EXPECT_THAT(out.err, MatchesRegex("\\[mysql\\] connection\\.cpp:[0-9]+: " + c.cause + "\n"))
+        << c.cause;
+  }
+}
+
+TEST(ConnectionFakeTest, AnsweredQueryReturnsItsRow) {
+  FakeMysqlServer server(FakeScript{});
+  Database db(fakeSettings(server));
+  std::string value;
+  auto ok = db.query("SELECT 1", [&](Row row) -> Result<void> {
+    value = std::string(row[0].value_or(""));
+    return {};
+  });
+  ASSERT_TRUE(ok) << ok.error().message;
+  EXPECT_EQ(value, "1");
+}
+
+}  // namespace
+}  // namespace tabulon::testing

@@ -149,6 +149,31 @@ TEST(ConnectionTlsTest, RequiredTlsSendsNoCredentialToAPlainServer) {
   }
 }
 
+TEST(ConnectionTlsTest, GuardRunsOnlyWhereNeeded) {
+  const Sandbox* plain = sandbox();
+  ASSERT_TRUE(plain);
+  const struct {
+    TlsChoice choice;
+    std::string collation;
+    bool guarded;
+  } cases[] = {
+      {TlsChoice::kNone, "", false},
+      {TlsChoice::kNone, "latin1_swedish_ci", false},  // its set's default collation
+      {TlsChoice::kNone, "utf8mb4_unicode_ci", true},
+      {TlsChoice::kPreferred, "", true},
+  };
+  for (const auto& c : cases) {
+    Relay relay(plain->port);
+    LinkSettings settings = tcpSettings(relay.port());
+    settings.tls = c.choice;
+    settings.collation = c.collation;
+    ASSERT_TRUE(sessionCipher(settings)) << c.collation;
+    // The login names the method its authentication data is for.
+    EXPECT_EQ(relay.clientBytes().find("tabulon_guard") != std::string::npos, c.guarded)
+        << static_cast<int>(c.choice) << " " << c.collation;
+  }
+}
+
 TEST(ConnectionTlsTest, ReadTimeoutAppliesUnderTls) {
   const TlsServer* tls = tlsServer();
   ASSERT_TRUE(tls);

@@ -110,6 +110,10 @@ int guardAuthenticate(MYSQL_PLUGIN_VIO* vio, MYSQL* m) {
       return refuse(m, config, std::move(*why));
     }
   }
+  if (config->diagnose_only) {
+    setError(m, CR_AUTH_PLUGIN_ERR, "login stopped after naming the method");
+    return CR_ERROR;
+  }
   // The library continues from the packet just read: an OK, an error, or
   // the switch to a permitted method.
   return CR_OK_HANDSHAKE_COMPLETE;

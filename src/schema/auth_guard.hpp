@@ -50,6 +50,9 @@ struct GuardConfig {
   bool verify_if_tls = false;
   unsigned int collation_id = 0;  // 0: leave the library's choice
   AuthPermissions allow;
+  // Stop after learning which method the server asks for, never logging
+  // in: used to name a method the library refused on its own.
+  bool diagnose_only = false;
   // Filled by the guard when it refused: the message to report.
   std::optional<std::string> refusal;
 };

@@ -103,6 +103,8 @@ Error connectFailure(MYSQL* m, const GuardConfig& guard, const Endpoint& endpoin
       message.find("server does not support") != std::string::npos) {
     return Error{"TLS requested but server does not support TLS"};
   }
+  // After a switch request the library's message names the method wrongly;
+  // the caller names it (see diagnoseRefusal).
   if (number == CR_PLUGIN_NOT_ALLOWED) return Error{std::string(kUnsupportedAuthMessage)};
   if (number == CR_VERSION_ERROR) {
     const std::size_t at = message.find("server version = ");
@@ -118,6 +120,133 @@ Error connectFailure(MYSQL* m, const GuardConfig& guard, const Endpoint& endpoin
   return connectionError(m);
 }
 
+// The collation ID to announce, or the error for an unknown collation.
+Result<unsigned int> loginCollation(const LinkSettings& settings) {
+  if (settings.collation.empty()) return kDefaultCollationId;
+  if (auto id = collationId(settings.collation)) return *id;
+  if (!settings.charset.empty()) return fail("unknown collation: " + quoteText(settings.collation));
+  return kDefaultCollationId;
+}
+
+// The character-set name that makes the library announce `collation_id`,
+// when that collation is its set's default; empty otherwise.
+std::string charsetNameFor(unsigned int collation_id) {
+  const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(collation_id);
+  if (cs == nullptr) return "";
+  const MARIADB_CHARSET_INFO* by_name = mariadb_get_charset_by_name(cs->csname);
+  return by_name != nullptr && by_name->nr == collation_id ? cs->csname : "";
+}
+
+// The guard costs one round trip per login (the server has to name the
+// method again after the guard's empty answer), so it runs only for what
+// the library cannot do alone: refusing a server without TLS before the
+// login is sent (unverified TLS, or a fallback that must not leak the
+// password), announcing a collation the library cannot name, and telling
+// a refused native method from the greeting.
+bool needsGuard(const LinkSettings& settings, const std::string& charset_name) {
+  if (settings.tls == TlsChoice::kUnverified || settings.tls == TlsChoice::kPreferred) {
+    return true;
+  }
+  if (settings.tls == TlsChoice::kVerified && settings.allowFallbackToPlaintext) return true;
+  return !settings.allowNativePasswords || charset_name.empty();
+}
+
+// How one handle is made: the settings, where to, and the guard (nullptr
+// for a login the library runs alone).
+struct Attempt {
+  const LinkSettings& settings;
+  const Endpoint& endpoint;
+  GuardConfig* guard;
+  std::string charset_name;
+  IoLimits limits;
+};
+
+// Creates a handle with every option of the settings and logs in.
+// `library_refused` tells whether the library refused an authentication
+// method on its own.
+Result<MysqlPtr> connectHandle(const Attempt& a, bool* library_refused) {
+  const LinkSettings& settings = a.settings;
+  MysqlPtr mysql(mysql_init(nullptr));
+  if (!mysql) return fail("out of memory");
+  MYSQL* m = mysql.get();
+
+  // The library announces LOAD DATA LOCAL by default and sends whatever
+  // file a server names. The tool issues no such statement, so any request
+  // can only come from a misbehaving server and gets nothing.
+  const unsigned int no_local_infile = 0;
+  mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &no_local_infile);
+  // "localhost" would otherwise mean the default socket, not TCP.
+  const unsigned int protocol =
+      a.endpoint.socket.empty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
+  mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+  if (a.endpoint.bind != nullptr) mysql_optionsv(m, MYSQL_OPT_BIND, a.endpoint.bind);
+  // With the guard, it puts the exact collation into the login.
+  mysql_optionsv(m, MYSQL_SET_CHARSET_NAME,
+                 a.charset_name.empty() ? "utf8mb4" : a.charset_name.c_str());
+  // Our own limit governs what is sent; the library's must not be smaller.
+  const unsigned long library_packet_limit = 1ul << 30;
+  mysql_optionsv(m, MYSQL_OPT_MAX_ALLOWED_PACKET, &library_packet_limit);
+  GuardConfig no_guard;
+  applyTls(m, settings.tls, a.guard ? *a.guard : no_guard);
+  if (settings.compress) mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
+  addConnectionAttributes(m, settings.connectionAttributes);
+
+  // The library refuses every method outside this list before it runs, so
+  // a refused method sends nothing.
+  const AuthPermissions allow{.native = settings.allowNativePasswords,
+                              .cleartext = settings.allowCleartextPasswords,
+                              .old = settings.allowOldPasswords};
+  std::string permitted = permittedMethodList(allow);
+  if (a.guard != nullptr) {
+    mysql_optionsv(m, MYSQL_DEFAULT_AUTH, kAuthGuardName);
+    attachGuardConfig(m, a.guard);
+  } else {
+    permitted.erase(0, permitted.find(',') + 1);  // the guard's own name
+  }
+  mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH, permitted.c_str());
+  if (hasLimits(a.limits)) installIoWait(m);
+
+  unsigned long flags = 0;
+  if (settings.clientFoundRows) flags |= CLIENT_FOUND_ROWS;
+  if (settings.multiStatements) flags |= CLIENT_MULTI_STATEMENTS;
+  const char* db = settings.DatabaseName.empty() ? nullptr : settings.DatabaseName.c_str();
+  const char* host = a.endpoint.socket.empty() ? a.endpoint.host.c_str() : "localhost";
+  const char* socket = a.endpoint.socket.empty() ? nullptr : a.endpoint.socket.c_str();
+  ScopedIoLimits waits(a.limits, true);
+  const bool connected =
+      mysql_real_connect(m, host, settings.User.c_str(), settings.Password.c_str(), db,
+                         a.endpoint.port, socket, flags) != nullptr;
+  // The guard's configuration stays attached but is not used again: the
+  // guard runs only inside a login, and the tool never logs in twice on
+  // one handle.
+  if (!connected) {
+    *library_refused = mysql_errno(m) == CR_PLUGIN_NOT_ALLOWED;
+    static const GuardConfig kNoRefusal;
+    return std::unexpected(
+        connectFailure(m, a.guard ? *a.guard : kNoRefusal, a.endpoint, settings.Network));
+  }
+  return mysql;
+}
+
+// Names the method behind a refusal of the library's own, whose message
+// cannot be trusted to name it: a second handshake runs through the guard,
+// which stops at the server's request, before anything secret is sent and
+// without logging in, and reports (and warns) as for any refusal.
+Error diagnoseRefusal(const Attempt& failed) {
+  GuardConfig guard;
+  guard.tls_requested = failed.settings.tls != TlsChoice::kNone;
+  guard.allow = AuthPermissions{.native = failed.settings.allowNativePasswords,
+                                .cleartext = failed.settings.allowCleartextPasswords,
+                                .old = failed.settings.allowOldPasswords};
+  guard.diagnose_only = true;
+  Attempt again = failed;
+  again.guard = &guard;
+  bool refused_again = false;
+  auto ignored = connectHandle(again, &refused_again);
+  if (guard.refusal) return Error{*guard.refusal};
+  return Error{std::string(kUnsupportedAuthMessage)};
+}
+
 }  // namespace
 
 Result<Connection> setUpConnection(const LinkSettings& settings) {
@@ -131,7 +260,12 @@ Result<Connection> setUpConnection(const LinkSettings& settings) {
         "tls: cannot verify the server certificate over a unix socket: "
         "the address has no host name");
   }
+  auto collation = loginCollation(settings);
+  if (!collation) return std::unexpected(collation.error());
 
+  IoLimits limits{
+      .connect = settings.timeout, .read = settings.readTimeout, .write = settings.writeTimeout};
+  const std::string charset_name = charsetNameFor(*collation);
   GuardConfig guard;
   guard.tls_requested = settings.tls != TlsChoice::kNone;
   guard.allow_plaintext =
@@ -139,63 +273,21 @@ Result<Connection> setUpConnection(const LinkSettings& settings) {
   guard.allow = AuthPermissions{.native = settings.allowNativePasswords,
                                 .cleartext = settings.allowCleartextPasswords,
                                 .old = settings.allowOldPasswords};
-  guard.collation_id = kDefaultCollationId;
-  if (!settings.collation.empty()) {
-    if (auto id = collationId(settings.collation)) {
-      guard.collation_id = *id;
-    } else if (!settings.charset.empty()) {
-      return fail("unknown collation: " + quoteText(settings.collation));
+  guard.collation_id = *collation;
+  const Attempt attempt{.settings = settings,
+                        .endpoint = *endpoint,
+                        .guard = needsGuard(settings, charset_name) ? &guard : nullptr,
+                        .charset_name = charset_name,
+                        .limits = limits};
+  bool library_refused = false;
+  auto mysql = connectHandle(attempt, &library_refused);
+  if (!mysql) {
+    if (library_refused && attempt.guard == nullptr) {
+      return std::unexpected(diagnoseRefusal(attempt));
     }
+    return std::unexpected(mysql.error());
   }
-
-  MysqlPtr mysql(mysql_init(nullptr));
-  if (!mysql) return fail("out of memory");
-  MYSQL* m = mysql.get();
-
-  // The library announces LOAD DATA LOCAL by default and sends whatever
-  // file a server names. The tool issues no such statement, so any request
-  // can only come from a misbehaving server and gets nothing.
-  const unsigned int no_local_infile = 0;
-  mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &no_local_infile);
-  // "localhost" would otherwise mean the default socket, not TCP.
-  const unsigned int protocol =
-      endpoint->socket.empty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
-  mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
-  if (endpoint->bind != nullptr) mysql_optionsv(m, MYSQL_OPT_BIND, endpoint->bind);
-  mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  // Our own limit governs what is sent; the library's must not be smaller.
-  const unsigned long library_packet_limit = 1ul << 30;
-  mysql_optionsv(m, MYSQL_OPT_MAX_ALLOWED_PACKET, &library_packet_limit);
-  applyTls(m, settings.tls, guard);
-  if (settings.compress) mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
-  addConnectionAttributes(m, settings.connectionAttributes);
-
-  // Every login starts in the guard; the library's own list refuses any
-  // method the guard did not see.
-  const std::string permitted = permittedMethodList(guard.allow);
-  mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH, permitted.c_str());
-  mysql_optionsv(m, MYSQL_DEFAULT_AUTH, kAuthGuardName);
-  attachGuardConfig(m, &guard);
-
-  IoLimits limits{
-      .connect = settings.timeout, .read = settings.readTimeout, .write = settings.writeTimeout};
-  if (hasLimits(limits)) installIoWait(m);
-
-  unsigned long flags = 0;
-  if (settings.clientFoundRows) flags |= CLIENT_FOUND_ROWS;
-  if (settings.multiStatements) flags |= CLIENT_MULTI_STATEMENTS;
-  const char* db = settings.DatabaseName.empty() ? nullptr : settings.DatabaseName.c_str();
-  const char* host = endpoint->socket.empty() ? endpoint->host.c_str() : "localhost";
-  const char* socket = endpoint->socket.empty() ? nullptr : endpoint->socket.c_str();
-  {
-    ScopedIoLimits waits(limits, true);
-    if (!mysql_real_connect(m, host, settings.User.c_str(), settings.Password.c_str(), db,
-                            endpoint->port, socket, flags)) {
-      return std::unexpected(connectFailure(m, guard, *endpoint, settings.Network));
-    }
-  }
-  // The guard's configuration lives on this stack frame only.
-  attachGuardConfig(m, nullptr);
+  MYSQL* m = mysql->get();
 
   if (endpoint->socket.empty()) {
     const int on = 1;
@@ -214,7 +306,7 @@ Result<Connection> setUpConnection(const LinkSettings& settings) {
     limits.socket_bounded = true;
   }
 
-  Connection connection(std::move(mysql),
+  Connection connection(std::move(*mysql),
                         ConnectionOptions{.limits = limits,
                                           .max_packet = 0,
                                           .reject_read_only = settings.rejectReadOnly,

@@ -117,10 +117,13 @@ bool FakeMysqlServer::writePacket(int fd, const std::string& payload, unsigned c
 }
 
 void FakeMysqlServer::serve() {
-  const int fd = acceptUntil(listener_, stop_);
-  if (fd < 0) return;
-  converse(fd);
-  close(fd);
+  // Connections are served one after the other, each with the same script.
+  while (!stop_) {
+    const int fd = acceptUntil(listener_, stop_);
+    if (fd < 0) continue;
+    converse(fd);
+    close(fd);
+  }
 }
 
 void FakeMysqlServer::converse(int fd) {

@@ -53,8 +53,10 @@ TEST(ConnectionFakeTest, CachingSha2FullExchangeEncryptsThePassword) {
   const std::string pem = publicKeyPem();
   ASSERT_THAT(pem, HasSubstr("BEGIN PUBLIC KEY"));
   for (const TlsChoice choice : {TlsChoice::kNone, TlsChoice::kPreferred}) {
-    FakeMysqlServer server(
-        {.auth_method = "caching_sha2_password", .public_key_pem = pem, .on_query = {}});
+    FakeScript script;
+    script.auth_method = "caching_sha2_password";
+    script.public_key_pem = pem;
+    FakeMysqlServer server(script);
     LinkSettings settings = fakeSettings(server);
     settings.tls = choice;
     const Outcome out = runQuery(settings);
@@ -135,6 +137,46 @@ TEST(ConnectionFakeTest, BrokenConnectionsAreInvalid) {
     EXPECT_EQ(out.result.error().message, "invalid connection");
     EXPECT_THAT(out.err, MatchesRegex("\\[mysql\\] connection\\.cpp:[0-9]+: " + c.cause + "\n"))
         << c.cause;
+  }
+}
+
+TEST(ConnectionFakeTest, GreetingsOfUnsupportedProtocols) {
+  const struct {
+    int version;
+    bool protocol41;
+    std::string want;
+  } cases[] = {
+      {9, true, "unsupported protocol version 9. Version 10 or higher is required"},
+      {10, false, "MySQL server does not support required protocol 41+"},
+  };
+  for (const auto& c : cases) {
+    FakeScript script;
+    script.protocol_version = c.version;
+    script.protocol41 = c.protocol41;
+    FakeMysqlServer server(script);
+    for (const TlsChoice choice : {TlsChoice::kNone, TlsChoice::kPreferred}) {  // guarded or not
+      LinkSettings settings = fakeSettings(server);
+      settings.tls = choice;
+      const Outcome out = runQuery(settings);
+      ASSERT_FALSE(out.result) << c.want;
+      EXPECT_EQ(out.result.error().message, c.want);
+    }
+  }
+}
+
+TEST(ConnectionFakeTest, LocalFileRequestsGetNothing) {
+  TempDir dir;
+  const std::string secret = "local-file-secret-content";
+  writeFile(dir.path() + "/secret.txt", secret);
+  for (const bool allow_all_files : {false, true}) {
+    FakeScript script;
+    script.on_query = FakeScript::OnQuery::kAskForFile;
+    script.file_name = dir.path() + "/secret.txt";
+    FakeMysqlServer server(script);
+    LinkSettings settings = fakeSettings(server);
+    settings.allowAllFiles = allow_all_files;
+    const Outcome out = runQuery(settings);
+    EXPECT_THAT(server.received(), Not(HasSubstr(secret))) << allow_all_files;
   }
 }
 

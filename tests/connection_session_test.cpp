@@ -165,6 +165,39 @@ TEST(ConnectionSessionTest, InterpolatedParametersAreEscaped) {
   }
 }
 
+TEST(ConnectionSessionTest, CapabilityFlags) {
+  ASSERT_TRUE(sandbox());
+  createDatabase("conn_flags", "CREATE TABLE t (a INT); INSERT INTO t VALUES (1);");
+  auto none = [](Row) -> Result<void> { return {}; };
+  for (const bool on : {false, true}) {
+    LinkSettings settings = sandboxSettings();
+    settings.compress = on;
+    settings.multiStatements = on;
+    settings.clientFoundRows = on;
+    {
+      Database db(settings);
+      std::string compression;
+      ASSERT_TRUE(db.query("SHOW SESSION STATUS LIKE 'Compression'", [&](Row row) -> Result<void> {
+        compression = std::string(row[1].value_or(""));
+        return {};
+      }));
+      EXPECT_EQ(compression, on ? "ON" : "OFF");
+      // With found rows, an UPDATE that changes nothing reports the row it
+      // matched.
+      ASSERT_TRUE(db.query("UPDATE conn_flags.t SET a = a", none));
+      std::string count;
+      ASSERT_TRUE(db.query("SELECT ROW_COUNT()", [&](Row row) -> Result<void> {
+        count = std::string(row[0].value_or(""));
+        return {};
+      }));
+      EXPECT_EQ(count, on ? "1" : "0");
+    }
+    Database db(settings);
+    auto two = db.query("SELECT 1; SELECT 2", none);
+    EXPECT_EQ(two.has_value(), on) << (two ? "" : two.error().message);
+  }
+}
+
 TEST(ConnectionSessionTest, RejectReadOnly) {
   ASSERT_TRUE(sandbox());
   createDatabase("conn_read_only", "CREATE TABLE t (a INT);");

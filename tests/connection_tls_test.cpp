@@ -174,6 +174,21 @@ TEST(ConnectionTlsTest, GuardRunsOnlyWhereNeeded) {
   }
 }
 
+TEST(ConnectionTlsTest, ConnectionAttributesFollowTheClientsOwn) {
+  const Sandbox* plain = sandbox();
+  ASSERT_TRUE(plain);
+  Relay relay(plain->port);
+  LinkSettings settings = tcpSettings(relay.port());
+  settings.connectionAttributes = "program_name:tabulon-attr-test,no pair,zeta:last:colon";
+  ASSERT_TRUE(sessionCipher(settings));
+  const std::string sent = relay.clientBytes();
+  EXPECT_THAT(sent, HasSubstr("_client_name"));
+  EXPECT_THAT(sent, HasSubstr("program_name"));
+  EXPECT_THAT(sent, HasSubstr("tabulon-attr-test"));
+  EXPECT_THAT(sent, HasSubstr("last:colon"));
+  EXPECT_THAT(sent, ::testing::Not(HasSubstr("no pair")));
+}
+
 TEST(ConnectionTlsTest, ReadTimeoutAppliesUnderTls) {
   const TlsServer* tls = tlsServer();
   ASSERT_TRUE(tls);

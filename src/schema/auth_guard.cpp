@@ -65,6 +65,9 @@ int guardAuthenticate(MYSQL_PLUGIN_VIO* vio, MYSQL* m) {
     setError(m, CR_AUTH_PLUGIN_ERR, "authentication guard without configuration");
     return CR_ERROR;
   }
+  if ((m->server_capabilities & CLIENT_PROTOCOL_41) == 0) {
+    return refuse(m, config, std::string(kProtocol41Message));
+  }
   const bool server_tls = (m->server_capabilities & CLIENT_SSL) != 0;
   if (config->tls_requested && !server_tls) {
     if (!config->allow_plaintext) {

@@ -35,6 +35,10 @@ std::optional<std::string> authRefusal(std::string_view method, const AuthPermis
 inline constexpr std::string_view kUnsupportedAuthMessage =
     "this authentication plugin is not supported";
 
+// The text for a server without the 4.1 protocol.
+inline constexpr std::string_view kProtocol41Message =
+    "MySQL server does not support required protocol 41+";
+
 // The comma-separated list of permitted methods for the library's own check
 // (guard included), built from exact names only.
 std::string permittedMethodList(const AuthPermissions& allow);

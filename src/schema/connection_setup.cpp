@@ -107,9 +107,10 @@ Error connectFailure(MYSQL* m, const GuardConfig& guard, const Endpoint& endpoin
   // the caller names it (see diagnoseRefusal).
   if (number == CR_PLUGIN_NOT_ALLOWED) return Error{std::string(kUnsupportedAuthMessage)};
   if (number == CR_VERSION_ERROR) {
-    const std::size_t at = message.find("server version = ");
+    // "Protocol mismatch. Server Version = N Client Version = 10"
+    const std::size_t at = message.find("Version = ");
     if (at != std::string::npos) {
-      const int version = std::atoi(message.c_str() + at + 17);
+      const int version = std::atoi(message.c_str() + at + 10);
       return Error{"unsupported protocol version " + std::to_string(version) +
                    ". Version 10 or higher is required"};
     }
@@ -288,6 +289,11 @@ Result<Connection> setUpConnection(const LinkSettings& settings) {
     return std::unexpected(mysql.error());
   }
   MYSQL* m = mysql->get();
+  if ((m->server_capabilities & CLIENT_PROTOCOL_41) == 0) {
+    // The library speaks the 4.1 protocol to every server; the guard
+    // refuses such a server before the login, this catches it otherwise.
+    return std::unexpected(Error{std::string(kProtocol41Message)});
+  }
 
   if (endpoint->socket.empty()) {
     const int on = 1;

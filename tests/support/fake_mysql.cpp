@@ -25,18 +25,19 @@ std::string lenenc(const std::string& s) { return char(s.size()) + s; }
 std::string okPacket() { return std::string("\x00\x00\x00\x02\x00\x00\x00", 7); }
 std::string eofPacket() { return std::string("\xfe\x00\x00\x02\x00", 5); }
 
-std::string greeting() {
+std::string greeting(const FakeScript& script) {
+  const unsigned int caps = script.protocol41 ? kCapabilities : kCapabilities & ~0x200u;
   std::string p;
-  p += '\x0a';
+  p += char(script.protocol_version);
   p += "5.7.99-fake";
   p += '\0';
   p += std::string("\x07\x00\x00\x00", 4);  // connection ID
   p += kScramble.substr(0, 8);
   p += '\0';
-  p += le16(kCapabilities & 0xffff);
+  p += le16(caps & 0xffff);
   p += char(45);
   p += le16(0x0002);
-  p += le16(kCapabilities >> 16);
+  p += le16(caps >> 16);
   p += char(21);
   p += std::string(10, '\0');
   p += kScramble.substr(8);
@@ -129,7 +130,7 @@ void FakeMysqlServer::serve() {
 void FakeMysqlServer::converse(int fd) {
   std::string in;
   unsigned char seq = 0;
-  if (!writePacket(fd, greeting(), 0) || !readPacket(fd, in, seq)) return;
+  if (!writePacket(fd, greeting(script_), 0) || !readPacket(fd, in, seq)) return;
 
   // Ask for the scripted method; the old method gets an 8-byte scramble.
   const bool old = script_.auth_method == "mysql_old_password";
@@ -164,6 +165,12 @@ void FakeMysqlServer::converse(int fd) {
     switch (script_.on_query) {
       case FakeScript::OnQuery::kClose:
         return;
+      case FakeScript::OnQuery::kAskForFile:
+        // Whatever the client answers is recorded; then the statement ends.
+        writePacket(fd, "\xfb" + script_.file_name, 1);
+        if (!readPacket(fd, in, seq)) return;
+        writePacket(fd, okPacket(), ++seq);
+        break;
       case FakeScript::OnQuery::kStall:
         while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return;

@@ -18,10 +18,15 @@ struct FakeScript {
   // cached entry) and hands out `public_key_pem` when the client asks.
   std::string auth_method = "mysql_native_password";
   std::string public_key_pem;
-  enum class OnQuery { kAnswer, kClose, kStall };
-  // What a COM_QUERY gets: a one-row result ("1"), a closed connection, or
-  // no answer at all.
+  enum class OnQuery { kAnswer, kClose, kStall, kAskForFile };
+  // What a COM_QUERY gets: a one-row result ("1"), a closed connection, no
+  // answer at all, or a request for the local file `file_name`.
   OnQuery on_query = OnQuery::kAnswer;
+  std::string file_name;
+  // The greeting's protocol version, and whether it announces the 4.1
+  // protocol.
+  int protocol_version = 10;
+  bool protocol41 = true;
 };
 
 class FakeMysqlServer {

@@ -49,23 +49,31 @@ std::string publicKeyPem() {
   return pem;
 }
 
-TEST(ConnectionFakeTest, CachingSha2FullExchangeEncryptsThePassword) {
+TEST(ConnectionFakeTest, RsaMethodsEncryptThePasswordWithoutTls) {
   const std::string pem = publicKeyPem();
   ASSERT_THAT(pem, HasSubstr("BEGIN PUBLIC KEY"));
-  for (const TlsChoice choice : {TlsChoice::kNone, TlsChoice::kPreferred}) {
-    FakeScript script;
-    script.auth_method = "caching_sha2_password";
-    script.public_key_pem = pem;
-    FakeMysqlServer server(script);
-    LinkSettings settings = fakeSettings(server);
-    settings.tls = choice;
-    const Outcome out = runQuery(settings);
-    ASSERT_TRUE(out.result) << out.result.error().message;
-    const std::string replies = server.authReplies();
-    // The 32-byte scramble, the key request, then the 256-byte RSA blob.
-    EXPECT_EQ(replies.size(), 32u + 1u + 256u) << static_cast<int>(choice);
-    EXPECT_EQ(replies.substr(32, 1), "\x02");
-    EXPECT_THAT(server.received(), Not(HasSubstr(kPassword))) << static_cast<int>(choice);
+  const struct {
+    std::string method;
+    std::size_t scramble_reply;  // bytes sent before the key request
+  } methods[] = {{"caching_sha2_password", 32}, {"sha256_password", 0}};
+  for (const auto& m : methods) {
+    for (const TlsChoice choice : {TlsChoice::kNone, TlsChoice::kPreferred}) {
+      FakeScript script;
+      script.auth_method = m.method;
+      script.public_key_pem = pem;
+      FakeMysqlServer server(script);
+      LinkSettings settings = fakeSettings(server);
+      settings.tls = choice;
+      const Outcome out = runQuery(settings);
+      const std::string label = m.method + " tls=" + std::to_string(static_cast<int>(choice));
+      ASSERT_TRUE(out.result) << label << ": " << out.result.error().message;
+      const std::string replies = server.authReplies();
+      // The key request, then the 256-byte RSA blob of a 2048-bit key.
+      ASSERT_EQ(replies.size(), m.scramble_reply + 1 + 256) << label;
+      EXPECT_TRUE(replies[m.scramble_reply] == '\x02' || replies[m.scramble_reply] == '\x01')
+          << label;
+      EXPECT_THAT(server.received(), Not(HasSubstr(kPassword))) << label;
+    }
   }
 }
 

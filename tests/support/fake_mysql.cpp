@@ -154,6 +154,12 @@ void FakeMysqlServer::converse(int fd) {
       note(in);
     }
   }
+  if (script_.auth_method == "sha256_password" && in == std::string("\x01", 1)) {
+    // The client asks for the public key before sending anything else.
+    if (!writePacket(fd, "\x01" + script_.public_key_pem, ++seq)) return;
+    if (!readPacket(fd, in, seq)) return;
+    note(in);
+  }
   if (!writePacket(fd, okPacket(), ++seq)) return;
 
   while (readPacket(fd, in, seq)) {

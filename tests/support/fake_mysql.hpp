@@ -15,7 +15,8 @@ namespace tabulon::testing {
 struct FakeScript {
   // The method the server asks the client to switch to after the login.
   // "caching_sha2_password" runs the full exchange (the server has no
-  // cached entry) and hands out `public_key_pem` when the client asks.
+  // cached entry) and hands out `public_key_pem` when the client asks, as
+  // does "sha256_password".
   std::string auth_method = "mysql_native_password";
   std::string public_key_pem;
   enum class OnQuery { kAnswer, kClose, kStall, kAskForFile };

@@ -149,18 +149,21 @@ TEST(ConnectionTlsTest, RequiredTlsSendsNoCredentialToAPlainServer) {
   }
 }
 
-TEST(ConnectionTlsTest, GuardRunsOnlyWhereNeeded) {
+TEST(ConnectionTlsTest, LoginCollationAndGuard) {
   const Sandbox* plain = sandbox();
   ASSERT_TRUE(plain);
   const struct {
     TlsChoice choice;
     std::string collation;
+    unsigned char announced;  // collation ID in the login packet
     bool guarded;
   } cases[] = {
-      {TlsChoice::kNone, "", false},
-      {TlsChoice::kNone, "latin1_swedish_ci", false},  // its set's default collation
-      {TlsChoice::kNone, "utf8mb4_unicode_ci", true},
-      {TlsChoice::kPreferred, "", true},
+      {TlsChoice::kNone, "", 45, false},
+      {TlsChoice::kNone, "nonsense", 45, false},
+      {TlsChoice::kNone, "latin1_swedish_ci", 8, false},  // its set's default collation
+      {TlsChoice::kNone, "utf8mb4_unicode_ci", 224, true},
+      {TlsChoice::kNone, "utf8mb4_0900_ai_ci", 255, true},
+      {TlsChoice::kPreferred, "", 45, true},
   };
   for (const auto& c : cases) {
     Relay relay(plain->port);
@@ -168,8 +171,13 @@ TEST(ConnectionTlsTest, GuardRunsOnlyWhereNeeded) {
     settings.tls = c.choice;
     settings.collation = c.collation;
     ASSERT_TRUE(sessionCipher(settings)) << c.collation;
-    // The login names the method its authentication data is for.
-    EXPECT_EQ(relay.clientBytes().find("tabulon_guard") != std::string::npos, c.guarded)
+    const std::string sent = relay.clientBytes();
+    // The login packet: a 4-byte header, capabilities (4), packet size (4),
+    // then the collation ID; it names the method its authentication data
+    // is for.
+    ASSERT_GT(sent.size(), 12u);
+    EXPECT_EQ(static_cast<unsigned char>(sent[12]), c.announced) << c.collation;
+    EXPECT_EQ(sent.find("tabulon_guard") != std::string::npos, c.guarded)
         << static_cast<int>(c.choice) << " " << c.collation;
   }
 }

@@ -56,9 +56,9 @@ int refuse(MYSQL* m, GuardConfig* config, std::string message) {
   return CR_ERROR;
 }
 
-// Runs once per connection, after the greeting has been read and before
-// the library has written anything: the TLS request, the TLS handshake and
-// the login packet all happen inside the write below.
+// Runs once per login, after the greeting has been read and before the
+// library has written anything: the TLS request, the TLS handshake and the
+// login packet all happen inside the first read below.
 int guardAuthenticate(MYSQL_PLUGIN_VIO* vio, MYSQL* m) {
   GuardConfig* config = configOf(m);
   if (config == nullptr) {
@@ -100,7 +100,10 @@ int guardAuthenticate(MYSQL_PLUGIN_VIO* vio, MYSQL* m) {
     // A request to switch methods, naming the method the account needs.
     const auto* name = reinterpret_cast<const char*>(reply + 1);
     std::string method(name, strnlen(name, kMaxMethodName));
-    if (method.empty()) method = "mysql_old_password";  // the pre-4.1 form names none
+    // The pre-4.1 form of the request names no method. (Its length is not
+    // available here, so a bare request followed by old buffer bytes would
+    // read as an unknown method and be refused all the same.)
+    if (method.empty()) method = "mysql_old_password";
     if (auto why = authRefusal(method, config->allow)) {
       if (*why == kUnsupportedAuthMessage) logWarningAt("unknown auth plugin:" + method);
       // The greeting of a MySQL or MariaDB server names either

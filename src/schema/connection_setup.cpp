@@ -181,7 +181,8 @@ Result<MysqlPtr> connectHandle(const Attempt& a, bool* library_refused) {
       a.endpoint.socket.empty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
   mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
   if (a.endpoint.bind != nullptr) mysql_optionsv(m, MYSQL_OPT_BIND, a.endpoint.bind);
-  // With the guard, it puts the exact collation into the login.
+  // The login carries this set's default collation; the guard replaces it
+  // where the wanted collation is not a default one.
   mysql_optionsv(m, MYSQL_SET_CHARSET_NAME,
                  a.charset_name.empty() ? "utf8mb4" : a.charset_name.c_str());
   // Our own limit governs what is sent; the library's must not be smaller.

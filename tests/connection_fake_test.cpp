@@ -148,6 +148,23 @@ TEST(ConnectionFakeTest, BrokenConnectionsAreInvalid) {
   }
 }
 
+TEST(ConnectionFakeTest, WriteTimeoutOnAPeerThatStopsReading) {
+  FakeScript script;
+  script.stop_reading_after_login = true;
+  FakeMysqlServer server(script);
+  LinkSettings settings = fakeSettings(server);
+  settings.writeTimeout = std::chrono::milliseconds(300);
+  ::testing::internal::CaptureStderr();
+  Database db(settings);
+  // Far more than the socket buffers of both ends hold.
+  const std::string big = "SELECT '" + std::string(32 << 20, 'x') + "'";
+  auto result = db.query(big, [](Row) -> Result<void> { return {}; });
+  const std::string err = stripTimestamps(::testing::internal::GetCapturedStderr());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "bad connection");
+  EXPECT_THAT(err, MatchesRegex("\\[mysql\\] connection\\.cpp:[0-9]+: .*\\(i/o timeout\\)\n"));
+}
+
 TEST(ConnectionFakeTest, GreetingsOfUnsupportedProtocols) {
   const struct {
     int version;

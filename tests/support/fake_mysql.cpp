@@ -161,6 +161,10 @@ void FakeMysqlServer::converse(int fd) {
     note(in);
   }
   if (!writePacket(fd, okPacket(), ++seq)) return;
+  if (script_.stop_reading_after_login) {
+    while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return;
+  }
 
   while (readPacket(fd, in, seq)) {
     if (in.empty() || in[0] == '\x01') return;  // COM_QUIT

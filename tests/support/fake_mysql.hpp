@@ -24,6 +24,8 @@ struct FakeScript {
   // answer at all, or a request for the local file `file_name`.
   OnQuery on_query = OnQuery::kAnswer;
   std::string file_name;
+  // Stop reading once logged in, so that large writes block.
+  bool stop_reading_after_login = false;
   // The greeting's protocol version, and whether it announces the 4.1
   // protocol.
   int protocol_version = 10;

@@ -148,10 +148,23 @@ TEST(ConnectionSessionTest, SessionSettingsAndPacketLimit) {
 
 TEST(ConnectionSessionTest, InterpolatedParametersAreEscaped) {
   ASSERT_TRUE(sandbox());
-  const std::string tricky = "it's a \"q\" \\ \n \x1a end";
-  for (const std::string mode : {"''", "'NO_BACKSLASH_ESCAPES'"}) {
+  // 0xbf 0x27 is a single gbk character in some clients' view and a byte
+  // followed by a quote in others': escaping must follow the set in use.
+  const std::string tricky = "it's a \"q\" \\ \n \x1a end \xbf' or 1=1 -- ";
+  const struct {
+    std::string sql_mode;
+    std::vector<std::string> charset;
+  } cases[] = {
+      {"''", {}},
+      {"'NO_BACKSLASH_ESCAPES'", {}},
+      {"''", {"gbk"}},
+      {"'NO_BACKSLASH_ESCAPES'", {"gbk"}},
+  };
+  for (const auto& c : cases) {
+    const std::string& mode = c.sql_mode;
     LinkSettings settings = sandboxSettings();
     settings.interpolateParams = true;
+    settings.charset = c.charset;
     settings.SessionSettings = {{"sql_mode", mode}};
     Database db(settings);
     std::string got;
@@ -161,7 +174,7 @@ TEST(ConnectionSessionTest, InterpolatedParametersAreEscaped) {
       return {};
     });
     ASSERT_TRUE(ok) << mode << ": " << ok.error().message;
-    EXPECT_EQ(got, tricky) << mode;
+    EXPECT_EQ(got, tricky) << mode << " " << c.charset.size();
   }
 }
 

@@ -131,6 +131,14 @@ TEST(ConnectionTlsTest, VerifiedTlsChecksTheHostAndRefusesSockets) {
   EXPECT_EQ(on_socket.error().message,
             "tls: cannot verify the server certificate over a unix socket: the address has no "
             "host name");
+
+  LinkSettings no_host = tcpSettings(0);
+  no_host.Address = ":" + std::to_string(tls->port);
+  no_host.tls = TlsChoice::kVerified;
+  const auto hostless = sessionCipher(no_host);
+  ASSERT_FALSE(hostless);
+  EXPECT_EQ(hostless.error().message,
+            "tls: cannot verify the server certificate: the address has no host name");
 }
 
 TEST(ConnectionTlsTest, RequiredTlsSendsNoCredentialToAPlainServer) {

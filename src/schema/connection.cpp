@@ -67,6 +67,16 @@ Error Connection::connectionFailure(bool timed_out) {
   return failure(mysql_errno(m), mysql_sqlstate(m), mysql_error(m), timed_out);
 }
 
+void Connection::adoptCharset(const std::string& charset) {
+  // The statement changed the server's idea of the character set only; the
+  // library escapes by its own, which must follow.
+  if (MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_name(charset.c_str())) {
+    mysql_->charset = cs;
+  } else {
+    options_.interpolate_params = false;
+  }
+}
+
 Result<void> Connection::checkPacket(std::uint64_t packet_length) const {
   if (options_.max_packet > 0 && packet_length > static_cast<std::uint64_t>(options_.max_packet)) {
     return fail("packet for query is too large.");

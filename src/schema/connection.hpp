@@ -68,6 +68,11 @@ class Connection {
 
   void setMaxPacket(std::int64_t max_packet) { options_.max_packet = max_packet; }
 
+  // Records that "SET NAMES `charset`" succeeded, so that parameters are
+  // escaped for that set. When the client library does not know the set,
+  // parameters go to prepared statements instead of being escaped blindly.
+  void adoptCharset(const std::string& charset);
+
   MYSQL* native() const { return mysql_.get(); }
 
  private:

@@ -30,6 +30,8 @@ struct Endpoint {
   // the library connects over the wanted family while the host name stays
   // what the certificate is checked against.
   const char* bind = nullptr;
+  // The address named no host; `host` is then the loopback address.
+  bool empty_host = false;
 };
 
 Result<Endpoint> endpointFor(const LinkSettings& s) {
@@ -47,6 +49,7 @@ Result<Endpoint> endpointFor(const LinkSettings& s) {
   auto port = parsePort(s.Network, hp->port);
   if (!port) return std::unexpected(port.error());
   Endpoint e{.host = hp->host.empty() ? "127.0.0.1" : hp->host, .port = *port, .socket = ""};
+  e.empty_host = hp->host.empty();
   if (s.Network == "tcp4") e.bind = "0.0.0.0";
   if (s.Network == "tcp6") e.bind = "::";
   return e;
@@ -261,6 +264,9 @@ Result<Connection> setUpConnection(const LinkSettings& settings) {
     return fail(
         "tls: cannot verify the server certificate over a unix socket: "
         "the address has no host name");
+  }
+  if (settings.tls == TlsChoice::kVerified && endpoint->empty_host) {
+    return fail("tls: cannot verify the server certificate: the address has no host name");
   }
   auto collation = loginCollation(settings);
   if (!collation) return std::unexpected(collation.error());

@@ -76,7 +76,10 @@ Result<void> prepareSession(Connection& connection, const LinkSettings& settings
       std::string sql = "SET NAMES " + name;
       if (!settings.collation.empty()) sql += " COLLATE " + settings.collation;
       last = run(connection, sql);
-      if (last) break;
+      if (last) {
+        connection.adoptCharset(name);
+        break;
+      }
       // A broken connection cannot run the next attempt.
       if (!connection.isOpen()) return last;
     }

@@ -113,15 +113,25 @@ TEST(ConnectionFakeTest, MethodsThatNeedConsent) {
 }
 
 TEST(ConnectionFakeTest, UnknownMethodIsRefusedWithAWarning) {
-  FakeScript script;
-  script.auth_method = "weird_plugin";
-  FakeMysqlServer server(script);
-  const Outcome out = runQuery(fakeSettings(server));
-  ASSERT_FALSE(out.result);
-  EXPECT_EQ(out.result.error().message, "this authentication plugin is not supported");
-  EXPECT_THAT(out.err, MatchesRegex("\\[mysql\\] auth_guard\\.cpp:[0-9]+: "
-                                    "unknown auth plugin:weird_plugin\n"));
-  EXPECT_EQ(server.authReplies(), "");
+  // "sha2_password" lies inside a permitted name.
+  for (const std::string method : {"weird_plugin", "sha2_password", "dialog"}) {
+    for (const TlsChoice choice : {TlsChoice::kNone, TlsChoice::kPreferred}) {  // guarded or not
+      FakeScript script;
+      script.auth_method = method;
+      FakeMysqlServer server(script);
+      LinkSettings settings = fakeSettings(server);
+      settings.tls = choice;
+      const Outcome out = runQuery(settings);
+      ASSERT_FALSE(out.result) << method;
+      EXPECT_EQ(out.result.error().message, "this authentication plugin is not supported")
+          << method;
+      EXPECT_THAT(out.err, MatchesRegex("\\[mysql\\] auth_guard\\.cpp:[0-9]+: "
+                                        "unknown auth plugin:" +
+                                        method + "\n"))
+          << method;
+      EXPECT_EQ(server.authReplies(), "") << method;
+    }
+  }
 }
 
 TEST(ConnectionFakeTest, BrokenConnectionsAreInvalid) {

@@ -225,7 +225,16 @@ Result<MysqlPtr> connectHandle(const Attempt& a, bool* library_refused) {
   // guard runs only inside a login, and the tool never logs in twice on
   // one handle.
   if (!connected) {
-    *library_refused = mysql_errno(m) == CR_PLUGIN_NOT_ALLOWED;
+    // Its list is matched by substring, so a name inside a permitted one
+    // passes it and then fails to load.
+    // The library's list is matched by substring, so a name inside a
+    // permitted one passes it and then fails to load; that failure is
+    // reported under the number of whatever error followed.
+    const std::string_view message = mysql_error(m);
+    *library_refused = mysql_errno(m) == CR_PLUGIN_NOT_ALLOWED ||
+                       mysql_errno(m) == CR_AUTH_PLUGIN_CANNOT_LOAD ||
+                       (message.starts_with("Plugin ") &&
+                        message.find(" could not be loaded") != std::string_view::npos);
     static const GuardConfig kNoRefusal;
     return std::unexpected(
         connectFailure(m, a.guard ? *a.guard : kNoRefusal, a.endpoint, settings.Network));

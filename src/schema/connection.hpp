@@ -4,6 +4,7 @@
 
 #include <mysql.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "error.hpp"
 #include "schema/link_settings.hpp"
+#include "schema/mysql_library.hpp"
 
 namespace tabulon {
 
@@ -29,25 +31,63 @@ struct MysqlCloser {
 };
 using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
 
+// What the connection applies to every statement.
+struct ConnectionOptions {
+  IoLimits limits;
+  // Largest packet sent: a statement whose packet would be longer is
+  // refused unsent. Zero or less: no limit known yet.
+  std::int64_t max_packet = 0;
+  // Errors 1290, 1792 and 1836 (the server is read-only) close the
+  // connection and are reported as "bad connection".
+  bool reject_read_only = false;
+  // Parameters are escaped into the statement text instead of being sent
+  // to a server-side prepared statement.
+  bool interpolate_params = false;
+};
+
 class Connection {
  public:
-  explicit Connection(MysqlPtr mysql) : mysql_(std::move(mysql)) {}
+  Connection(MysqlPtr mysql, ConnectionOptions options)
+      : mysql_(std::move(mysql)), options_(options) {}
 
   // Runs a statement without parameters and hands each row to `on_row`.
   // Fails with the server's or the client's error, or with the sink's; a
-  // failure that ends the rows early is a failure too.
+  // failure that ends the rows early is a failure too. A failed read closes
+  // the connection and fails with "invalid connection", a failed write with
+  // "bad connection", each after a warning naming the cause.
   [[nodiscard]] Result<void> query(std::string_view sql, const RowSink& on_row);
 
-  // The same with text parameters bound to the "?" markers of `sql`; the
-  // values never enter the statement text.
+  // The same with text parameters for the "?" markers of `sql`: bound to a
+  // prepared statement, or escaped into the text for interpolate_params.
   [[nodiscard]] Result<void> queryWithParams(std::string_view sql,
                                              std::span<const std::string_view> params,
                                              const RowSink& on_row);
 
+  // False once a failure has closed the connection.
+  bool isOpen() const { return mysql_ != nullptr; }
+
+  void setMaxPacket(std::int64_t max_packet) { options_.max_packet = max_packet; }
+
+  // Records that "SET NAMES `charset`" succeeded, so that parameters are
+  // escaped for that set. When the client library does not know the set,
+  // parameters go to prepared statements instead of being escaped blindly.
+  void adoptCharset(const std::string& charset);
+
   MYSQL* native() const { return mysql_.get(); }
 
  private:
+  // Turns a library or server error into the statement's error, closing
+  // the connection where the error means it is unusable.
+  Error failure(unsigned int number, std::string_view sqlstate, std::string_view message,
+                bool timed_out);
+  Error connectionFailure(bool timed_out);
+  [[nodiscard]] Result<void> checkPacket(std::uint64_t packet_length) const;
+  [[nodiscard]] Result<void> preparedQuery(std::string_view sql,
+                                           std::span<const std::string_view> params,
+                                           const RowSink& on_row);
+
   MysqlPtr mysql_;
+  ConnectionOptions options_;
 };
 
 // Opens the transport, logs in and prepares the session the settings ask

@@ -9,6 +9,9 @@ Result<Database> openDatabase(std::string_view link) {
 }
 
 Result<Connection*> Database::connection() {
+  // A failed read or write closed the connection; the next statement sets
+  // up a new one, like a set-up that failed.
+  if (connection_ && !connection_->isOpen()) connection_.reset();
   if (!connection_) {
     auto connected = setUpConnection(settings_);
     if (!connected) return std::unexpected(connected.error());

@@ -1,0 +1,227 @@
+// TLS choices and authentication methods against the sandbox servers: one
+// without TLS and one with a throwaway CA.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "schema/database.hpp"
+#include "support/relay.hpp"
+#include "support/sandbox.hpp"
+
+namespace tabulon::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+struct TlsServer {
+  int port = 0;
+  std::string socket;
+  std::string ca;
+};
+
+// The TLS server from the environment; its CA becomes the trust store of
+// the process, as OpenSSL reads SSL_CERT_FILE for the default store.
+const TlsServer* tlsServer() {
+  static const TlsServer server = [] {
+    TlsServer s{std::atoi(env("TABULON_TEST_TLS_PORT").c_str()), env("TABULON_TEST_TLS_SOCKET"),
+                env("TABULON_TEST_TLS_CA")};
+    if (!s.ca.empty()) setenv("SSL_CERT_FILE", s.ca.c_str(), 1);
+    return s;
+  }();
+  if (server.port == 0) {
+    ADD_FAILURE() << "no TLS sandbox server: run the tests through scripts/test.sh";
+    return nullptr;
+  }
+  return &server;
+}
+
+LinkSettings tcpSettings(int port, std::string host = "127.0.0.1") {
+  const Sandbox* s = sandbox();
+  LinkSettings settings;
+  settings.User = s ? s->user : "";
+  settings.Password = s ? s->password : "";
+  settings.Address = host + ":" + std::to_string(port);
+  return settings;
+}
+
+// Runs the query that reports whether the session is encrypted.
+Result<std::string> sessionCipher(const LinkSettings& settings) {
+  Database db(settings);
+  std::string cipher;
+  auto ok = db.query("SHOW SESSION STATUS LIKE 'Ssl_cipher'", [&](Row row) -> Result<void> {
+    cipher = std::string(row[1].value_or(""));
+    return {};
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return cipher;
+}
+
+TEST(ConnectionTlsTest, EachChoiceAgainstServersWithAndWithoutTls) {
+  const Sandbox* plain = sandbox();
+  const TlsServer* tls = tlsServer();
+  ASSERT_TRUE(plain && tls);
+  const struct {
+    TlsChoice choice;
+    bool fallback;
+    bool server_tls;
+    std::string want;  // "plain", "tls" or the error
+  } cases[] = {
+      {TlsChoice::kNone, false, false, "plain"},
+      {TlsChoice::kNone, false, true, "plain"},
+      {TlsChoice::kVerified, false, true, "tls"},
+      {TlsChoice::kVerified, false, false, "TLS requested but server does not support TLS"},
+      {TlsChoice::kVerified, true, false, "plain"},
+      {TlsChoice::kUnverified, false, true, "tls"},
+      {TlsChoice::kUnverified, false, false, "TLS requested but server does not support TLS"},
+      {TlsChoice::kUnverified, true, false, "plain"},
+      {TlsChoice::kPreferred, false, true, "tls"},
+      {TlsChoice::kPreferred, false, false, "plain"},
+  };
+  for (const auto& c : cases) {
+    LinkSettings settings = tcpSettings(c.server_tls ? tls->port : plain->port);
+    settings.tls = c.choice;
+    settings.allowFallbackToPlaintext = c.fallback;
+    const auto cipher = sessionCipher(settings);
+    const std::string label = std::to_string(static_cast<int>(c.choice)) +
+                              " fallback=" + std::to_string(c.fallback) +
+                              " server_tls=" + std::to_string(c.server_tls);
+    if (c.want == "plain" || c.want == "tls") {
+      ASSERT_TRUE(cipher) << label << ": " << cipher.error().message;
+      EXPECT_EQ(cipher->empty(), c.want == "plain") << label << ": " << *cipher;
+    } else {
+      ASSERT_FALSE(cipher) << label;
+      EXPECT_EQ(cipher.error().message, c.want) << label;
+    }
+  }
+}
+
+TEST(ConnectionTlsTest, VerifiedTlsChecksTheHostAndRefusesSockets) {
+  const TlsServer* tls = tlsServer();
+  ASSERT_TRUE(tls);
+  // "localhost" is named in the certificate; 127.0.0.2 (a relay to the same
+  // server) is not.
+  LinkSettings named = tcpSettings(tls->port, "localhost");
+  named.tls = TlsChoice::kVerified;
+  EXPECT_TRUE(sessionCipher(named));
+
+  Relay relay(tls->port, "127.0.0.2");
+  LinkSettings unnamed = tcpSettings(relay.port(), "127.0.0.2");
+  unnamed.tls = TlsChoice::kVerified;
+  const auto refused = sessionCipher(unnamed);
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error().message, HasSubstr("TLS/SSL error"));
+  // Verification still applies when a plain-text fallback is allowed.
+  unnamed.allowFallbackToPlaintext = true;
+  const auto refused_with_fallback = sessionCipher(unnamed);
+  ASSERT_FALSE(refused_with_fallback);
+  EXPECT_THAT(refused_with_fallback.error().message, HasSubstr("TLS/SSL error"));
+
+  LinkSettings socket = tcpSettings(0);
+  socket.Network = "unix";
+  socket.Address = tls->socket;
+  socket.tls = TlsChoice::kVerified;
+  const auto on_socket = sessionCipher(socket);
+  ASSERT_FALSE(on_socket);
+  EXPECT_EQ(on_socket.error().message,
+            "tls: cannot verify the server certificate over a unix socket: the address has no "
+            "host name");
+
+  LinkSettings no_host = tcpSettings(0);
+  no_host.Address = ":" + std::to_string(tls->port);
+  no_host.tls = TlsChoice::kVerified;
+  const auto hostless = sessionCipher(no_host);
+  ASSERT_FALSE(hostless);
+  EXPECT_EQ(hostless.error().message,
+            "tls: cannot verify the server certificate: the address has no host name");
+}
+
+TEST(ConnectionTlsTest, RequiredTlsSendsNoCredentialToAPlainServer) {
+  const Sandbox* plain = sandbox();
+  ASSERT_TRUE(plain);
+  for (const TlsChoice choice : {TlsChoice::kVerified, TlsChoice::kUnverified}) {
+    Relay relay(plain->port);
+    LinkSettings settings = tcpSettings(relay.port());
+    settings.tls = choice;
+    const auto cipher = sessionCipher(settings);
+    ASSERT_FALSE(cipher);
+    EXPECT_EQ(cipher.error().message, "TLS requested but server does not support TLS");
+    const std::string sent = relay.clientBytes();
+    EXPECT_EQ(sent, "") << static_cast<int>(choice);
+    EXPECT_THAT(sent, ::testing::Not(HasSubstr(settings.User)));
+  }
+}
+
+TEST(ConnectionTlsTest, LoginCollationAndGuard) {
+  const Sandbox* plain = sandbox();
+  ASSERT_TRUE(plain);
+  const struct {
+    TlsChoice choice;
+    std::string collation;
+    unsigned char announced;  // collation ID in the login packet
+    bool guarded;
+  } cases[] = {
+      {TlsChoice::kNone, "", 45, false},
+      {TlsChoice::kNone, "nonsense", 45, false},
+      {TlsChoice::kNone, "latin1_swedish_ci", 8, false},  // its set's default collation
+      {TlsChoice::kNone, "utf8mb4_unicode_ci", 224, true},
+      {TlsChoice::kNone, "utf8mb4_0900_ai_ci", 255, true},
+      {TlsChoice::kPreferred, "", 45, true},
+  };
+  for (const auto& c : cases) {
+    Relay relay(plain->port);
+    LinkSettings settings = tcpSettings(relay.port());
+    settings.tls = c.choice;
+    settings.collation = c.collation;
+    ASSERT_TRUE(sessionCipher(settings)) << c.collation;
+    const std::string sent = relay.clientBytes();
+    // The login packet: a 4-byte header, capabilities (4), packet size (4),
+    // then the collation ID; it names the method its authentication data
+    // is for.
+    ASSERT_GT(sent.size(), 12u);
+    EXPECT_EQ(static_cast<unsigned char>(sent[12]), c.announced) << c.collation;
+    EXPECT_EQ(sent.find("tabulon_guard") != std::string::npos, c.guarded)
+        << static_cast<int>(c.choice) << " " << c.collation;
+  }
+}
+
+TEST(ConnectionTlsTest, ConnectionAttributesFollowTheClientsOwn) {
+  const Sandbox* plain = sandbox();
+  ASSERT_TRUE(plain);
+  Relay relay(plain->port);
+  LinkSettings settings = tcpSettings(relay.port());
+  settings.connectionAttributes = "program_name:tabulon-attr-test,no pair,zeta:last:colon";
+  ASSERT_TRUE(sessionCipher(settings));
+  const std::string sent = relay.clientBytes();
+  EXPECT_THAT(sent, HasSubstr("_client_name"));
+  EXPECT_THAT(sent, HasSubstr("program_name"));
+  EXPECT_THAT(sent, HasSubstr("tabulon-attr-test"));
+  EXPECT_THAT(sent, HasSubstr("last:colon"));
+  EXPECT_THAT(sent, ::testing::Not(HasSubstr("no pair")));
+}
+
+TEST(ConnectionTlsTest, ReadTimeoutAppliesUnderTls) {
+  const TlsServer* tls = tlsServer();
+  ASSERT_TRUE(tls);
+  LinkSettings settings = tcpSettings(tls->port);
+  settings.tls = TlsChoice::kUnverified;
+  settings.readTimeout = std::chrono::milliseconds(300);
+  Database db(settings);
+  // A quick statement completes within the limit ...
+  ASSERT_TRUE(db.query("SELECT SLEEP(0.05)", [](Row) -> Result<void> { return {}; }));
+  // ... a slow one ends the connection.
+  ::testing::internal::CaptureStderr();
+  auto slow = db.query("SELECT SLEEP(3)", [](Row) -> Result<void> { return {}; });
+  const std::string err = stripTimestamps(::testing::internal::GetCapturedStderr());
+  ASSERT_FALSE(slow);
+  EXPECT_EQ(slow.error().message, "invalid connection");
+  EXPECT_THAT(err, ::testing::MatchesRegex("\\[mysql\\] connection\\.cpp:[0-9]+: .*\n"));
+}
+
+}  // namespace
+}  // namespace tabulon::testing

@@ -15,6 +15,25 @@ bool isWordSeparator(char32_t c) {
   return isUnicodeWhiteSpace(c);
 }
 
+// Names are mostly ASCII; these two keep such bytes off the general UTF-8
+// path, which runs once per code point of every name of every table.
+char32_t nextCodePoint(std::string_view s, std::size_t& pos) {
+  const auto byte = static_cast<unsigned char>(s[pos]);
+  if (byte < 0x80) {
+    ++pos;
+    return byte;
+  }
+  return decodeUtf8(s, pos);
+}
+
+void append(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else {
+    appendUtf8(out, c);
+  }
+}
+
 }  // namespace
 
 std::string toCamelCaseHelper(std::string_view s, bool firstUpper) {
@@ -28,14 +47,14 @@ std::string toCamelCaseHelper(std::string_view s, bool firstUpper) {
   char32_t previous = ' ';
   std::size_t pos = 0;
   while (pos < lower.size()) {
-    const char32_t c = decodeUtf8(lower, pos);
+    const char32_t c = nextCodePoint(lower, pos);
     if (c == '_') {
       title_case_part = true;
       previous = ' ';
       continue;
     }
     const bool starts_word = isWordSeparator(previous);
-    appendUtf8(out, title_case_part && starts_word ? simpleTitlecase(c) : c);
+    append(out, title_case_part && starts_word ? simpleTitlecase(c) : c);
     previous = c;
   }
   return out;
@@ -51,11 +70,11 @@ std::string toSnakeCase(std::string_view s) {
   std::size_t pos = 0;
   while (pos < s.size()) {
     const bool first = pos == 0;
-    const char32_t c = decodeUtf8(s, pos);
+    const char32_t c = nextCodePoint(s, pos);
     if (!first && c >= 'A' && c <= 'Z') out.push_back('_');
     // Lower-casing maps each code point on its own, so doing it during the
     // walk equals lower-casing the finished text.
-    appendUtf8(out, simpleLowercase(c));
+    append(out, simpleLowercase(c));
   }
   return out;
 }

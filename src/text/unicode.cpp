@@ -55,7 +55,16 @@ std::string lowerCaseText(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   std::size_t pos = 0;
-  while (pos < s.size()) appendUtf8(out, simpleLowercase(decodeUtf8(s, pos)));
+  while (pos < s.size()) {
+    // Names are mostly ASCII: map those bytes directly.
+    const auto byte = static_cast<unsigned char>(s[pos]);
+    if (byte < 0x80) {
+      out.push_back(static_cast<char>(simpleLowercase(byte)));
+      ++pos;
+    } else {
+      appendUtf8(out, simpleLowercase(decodeUtf8(s, pos)));
+    }
+  }
   return out;
 }
 

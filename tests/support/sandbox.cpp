@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -63,11 +62,11 @@ std::string runSql(const std::string& sql) {
   if (!s) return "";
   TempDir dir;
   writeFile(dir.path() + "/in.sql", sql);
-  const RunResult r =
-      runProgram({"/bin/sh", "-c",
-                  "exec mariadb --no-defaults --batch --skip-column-names --default-character-set=utf8mb4 -uroot --socket='" +
-                      s->socket + "' < in.sql"},
-                 dir.path());
+  const RunResult r = runProgram({"/bin/sh", "-c",
+                                  "exec mariadb --no-defaults --batch --skip-column-names "
+                                  "--default-character-set=utf8mb4 -uroot --socket='" +
+                                      s->socket + "' < in.sql"},
+                                 dir.path());
   EXPECT_EQ(r.status, 0) << r.err << "\nSQL: " << sql;
   return r.out;
 }
@@ -142,15 +141,31 @@ void writeFile(const std::string& path, const std::string& content) {
   EXPECT_TRUE(out.good()) << "cannot write " << path;
 }
 
+namespace {
+
+// True when `s` starts with "YYYY/MM/DD HH:MM:SS ".
+bool startsWithTimestamp(std::string_view s) {
+  constexpr std::string_view kShape = "dddd/dd/dd dd:dd:dd ";
+  if (s.size() < kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = s[i] >= '0' && s[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : s[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string stripTimestamps(const std::string& err) {
-  static const std::regex stamp(R"(^(\[mysql\] )?\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+  constexpr std::string_view kWarning = "[mysql] ";
+  constexpr std::size_t kStampLength = 20;
   std::istringstream in(err);
   std::string line;
   std::string out;
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (std::regex_search(line, m, stamp)) {
-      out += m[1].str() + line.substr(static_cast<std::size_t>(m.length(0)));
+    const std::size_t prefix = std::string_view(line).starts_with(kWarning) ? kWarning.size() : 0;
+    if (startsWithTimestamp(std::string_view(line).substr(prefix))) {
+      out += line.substr(0, prefix) + line.substr(prefix + kStampLength);
     } else {
       ADD_FAILURE() << "line without time stamp: " << line;
       out += line;

@@ -77,6 +77,22 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Reads whatever has arrived without waiting for more. True when the peer
+// has closed its side (or the socket failed): a client that sends its last
+// packet and closes at once is then seen closed in the same round.
+bool readAvailable(int fd, std::string& out) {
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+  }
+}
+
 int connectTo(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -191,7 +207,32 @@ void LoopbackProxy::run() {
     if (::poll(fds.data(), fds.size(), timeout_ms) < 0 && errno != EINTR) break;
     if (fds[0].revents) break;
 
-    if (listen_fd_ >= 0 && fds[1].revents) {
+    for (std::size_t i = first_relay; i < fds.size(); ++i) {
+      Relay& r = *owners[i - first_relay].first;
+      if (!fds[i].revents || !r.open()) continue;
+      std::string bytes;
+      bool ended = readAvailable(fds[i].fd, bytes);
+      if (owners[i - first_relay].second) {
+        if (!bytes.empty() && !writeAll(r.server, bytes)) ended = true;
+        r.from_client.append(bytes);
+        if (!ended) checkTrigger(r);
+        if (ended) {
+          closeFd(r.client);
+          closeFd(r.server);
+        }
+      } else {
+        if (!bytes.empty()) fromServer(r, bytes);
+        if (ended && r.open()) {
+          r.server_done = true;
+          if (r.held.empty()) closeFd(r.client);
+        }
+      }
+    }
+
+    // New connections are taken after the old ones have been read, so a
+    // connection that the client closed just before opening the next one
+    // does not count as open at the same time.
+    if (first_relay == 2 && fds[1].revents) {
       const int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client >= 0) {
         auto relay = std::make_unique<Relay>();
@@ -202,34 +243,12 @@ void LoopbackProxy::run() {
           if (relay->open()) relays.push_back(std::move(relay));
         }
         ++accepted_;
-        most_open_ = std::max(most_open_.load(), static_cast<int>(relays.size()));
+        const auto open_now =
+            std::count_if(relays.begin(), relays.end(), [](const auto& r) { return r->open(); });
+        most_open_ = std::max(most_open_.load(), static_cast<int>(open_now));
         if (plan_.serve_connections >= 0 && accepted_ >= plan_.serve_connections) {
           closeFd(listen_fd_);
         }
-      }
-    }
-
-    char buffer[16384];
-    for (std::size_t i = first_relay; i < fds.size(); ++i) {
-      Relay& r = *owners[i - first_relay].first;
-      if (!fds[i].revents || !r.open()) continue;
-      const bool client_side = owners[i - first_relay].second;
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      const std::string_view bytes(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-      if (client_side) {
-        if (n <= 0 || !writeAll(r.server, bytes)) {
-          closeFd(r.client);
-          closeFd(r.server);
-          continue;
-        }
-        r.from_client.append(bytes);
-        checkTrigger(r);
-      } else if (n <= 0) {
-        r.server_done = true;
-        if (r.held.empty()) closeFd(r.client);
-      } else {
-        fromServer(r, bytes);
       }
     }
 

@@ -123,5 +123,24 @@ TEST(FaultServerTest, AConnectionCutDuringTheColumnQueryFailsThatTableAlone) {
   }
 }
 
+TEST(FaultServerTest, ASlowServerIsWaitedForWhenTheLinkSetsNoTimeLimit) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("fault_slow", "CREATE TABLE a (x INT);");
+  ProxyPlan plan;
+  plan.after_client_text = "INFORMATION_SCHEMA.COLUMNS";
+  plan.fault = ProxyPlan::Fault::kDelay;
+  plan.delay = std::chrono::milliseconds(1500);
+  LoopbackProxy proxy(s->port, plan);
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            configFor(proxyLink(*s, proxy.port(), "fault_slow"), "fault_slow"));
+  const RunResult r = runTabulon(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "Generated model for db,table: fault_slow,a\n");
+  EXPECT_EQ(proxy.faulted(), 1);
+}
+
 }  // namespace
 }  // namespace tabulon::testing

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang 16, ASan + UBSan) in build-fuzz/ and
 # runs each of them for a bounded time, starting from the seed inputs under
-# fuzz/corpus/<target>/. New inputs go to a temporary directory that is
-# removed at the end, unless TABULON_FUZZ_MERGE=1 asks to merge them back
-# into fuzz/corpus/. A crashing input is copied to build-fuzz/crashes/.
+# fuzz/corpus/<target>/ and with fuzz/<target>.dict as its dictionary, if
+# there is one. New inputs go to a temporary directory that is removed at the
+# end, unless TABULON_FUZZ_MERGE=1 asks to merge them back into fuzz/corpus/.
+# A crashing input is copied to build-fuzz/crashes/.
 #
 # Usage: scripts/fuzz.sh [seconds-per-target] [target...]
 #   default: 60 seconds for each of config_fuzz link_fuzz names_fuzz model_text_fuzz
@@ -30,8 +31,10 @@ status=0
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t"
   log="$work/$t.log"
+  dict=()
+  [ -f "fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
   if (cd "$work" && "$root/build-fuzz/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$work/$t-" "$work/$t" "$root/fuzz/corpus/$t") >"$log" 2>&1; then
+        "${dict[@]}" -artifact_prefix="$work/$t-" "$work/$t" "$root/fuzz/corpus/$t") >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     final=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 | grep -oE 'cov: [0-9]+ ft: [0-9]+' || true)
     echo "fuzz $t: ok, $runs executions in ${seconds}s, $final"

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -143,11 +146,14 @@ LoopbackProxy::~LoopbackProxy() {
 void LoopbackProxy::run() {
   std::vector<std::unique_ptr<Relay>> relays;
 
+  auto drop = [](Relay& r) {
+    closeFd(r.client);
+    closeFd(r.server);
+  };
   auto cut = [&](Relay& r) {
     if (!r.faulted) ++faulted_;
     r.faulted = true;
-    closeFd(r.client);
-    closeFd(r.server);
+    drop(r);
   };
   auto checkTrigger = [&](Relay& r) {
     if (!r.triggered && countPackets(r.from_client) >= plan_.after_client_packets &&
@@ -162,7 +168,7 @@ void LoopbackProxy::run() {
   };
   auto fromServer = [&](Relay& r, std::string_view bytes) {
     if (!r.triggered || plan_.fault == ProxyPlan::Fault::kNone) {
-      if (!writeAll(r.client, bytes)) cut(r);
+      if (!writeAll(r.client, bytes)) drop(r);
       return;
     }
     // Delayed bytes keep their order behind those already held.
@@ -170,7 +176,7 @@ void LoopbackProxy::run() {
       const std::size_t budget = plan_.server_bytes_before_fault -
                                  std::min(r.passed_after_trigger, plan_.server_bytes_before_fault);
       const std::size_t pass = std::min(budget, bytes.size());
-      if (!writeAll(r.client, bytes.substr(0, pass))) return cut(r);
+      if (!writeAll(r.client, bytes.substr(0, pass))) return drop(r);
       r.passed_after_trigger += pass;
       bytes.remove_prefix(pass);
     }
@@ -216,10 +222,7 @@ void LoopbackProxy::run() {
         if (!bytes.empty() && !writeAll(r.server, bytes)) ended = true;
         r.from_client.append(bytes);
         if (!ended) checkTrigger(r);
-        if (ended) {
-          closeFd(r.client);
-          closeFd(r.server);
-        }
+        if (ended) drop(r);
       } else {
         if (!bytes.empty()) fromServer(r, bytes);
         if (ended && r.open()) {

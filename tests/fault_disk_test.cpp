@@ -57,6 +57,7 @@ RunResult runTabulonAsNobody(const std::string& dir) {
 }
 
 TEST(FaultDiskTest, AnOutputDirectoryTheUserMayNotWriteFailsEachTableAndTouchesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "switching to the user nobody needs root";
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
   createDatabase("fault_perm", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");

@@ -49,11 +49,18 @@ TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) 
 }
 
 // Runs the binary as the unprivileged user nobody (the tests run as root,
-// who may write anywhere).
+// who may write anywhere). The binary is copied into `dir` first, since the
+// build directory may lie where nobody cannot reach it.
 RunResult runTabulonAsNobody(const std::string& dir) {
+  const std::string binary = dir + "/bin/tabulon";
+  std::filesystem::create_directories(dir + "/bin");
+  std::filesystem::copy_file(TABULON_BINARY, binary);
+  std::filesystem::permissions(
+      binary, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
   return runProgram(
-      {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", TABULON_BINARY},
-      dir);
+      {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", binary}, dir);
 }
 
 TEST(FaultDiskTest, AnOutputDirectoryTheUserMayNotWriteFailsEachTableAndTouchesNothing) {

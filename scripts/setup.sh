@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   mariadb-server mariadb-client openssl
   golang-go
-  clang-14 libclang-rt-14-dev clang-format
+  clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format
   time valgrind
 )
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: installs what is missing, builds the normal and
 # the sanitizer configuration, starts a throwaway MariaDB server, runs every
-# CTest test in both builds and stops the server on every path.
+# CTest test in both builds, stops the server on every path, and ends with a
+# short pass of every fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -34,4 +35,8 @@ for dir in build build-asan; do
   echo "== ctest in $dir"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 || status=1
 done
+
+# A short fuzz pass over every target; scripts/fuzz.sh runs longer ones.
+echo "== fuzz"
+bash scripts/fuzz.sh 25 || status=1
 exit $status

@@ -1,0 +1,213 @@
+// Fuzzes the way from column metadata to file text: a table name and column
+// records in, the model file's text out. For every model that passes
+// checkModelSafety the text must keep the template's shape line by line:
+// comments stay comments, each struct tag is one raw literal whose values
+// read back unchanged, the table name stays inside one string literal, and
+// there is no line the template does not have. The file stem never holds a
+// path separator.
+//
+// Input layout: records separated by 0x1E, fields by 0x1F. The first record
+// is the table name; every later record is one column: name, data type,
+// IS_NULLABLE, COLUMN_KEY, EXTRA, comment and, when a seventh field is
+// present, the default (absent means NULL).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_check.hpp"
+#include "model/model_safety.hpp"
+#include "model/names.hpp"
+#include "model/template_data.hpp"
+#include "output/model_file.hpp"
+#include "text/utf8.hpp"
+
+namespace {
+
+using tabulon::ColumnField;
+using tabulon::ColumnInfo;
+using tabulon::ModelTemplateData;
+using tabulon::fuzz::require;
+
+std::vector<std::string_view> split(std::string_view s, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t at = s.find(separator); at != std::string_view::npos;
+       at = s.find(separator, start)) {
+    parts.push_back(s.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(s.substr(start));
+  return parts;
+}
+
+ColumnInfo columnFrom(std::string_view record) {
+  const auto fields = split(record, '\x1F');
+  auto field = [&](std::size_t i) {
+    return i < fields.size() ? std::string(fields[i]) : std::string();
+  };
+  ColumnInfo col;
+  col.ColumnName = field(0);
+  col.DataType = field(1);
+  col.IsNullable = field(2);
+  col.ColumnKey = field(3);
+  col.Extra = field(4);
+  col.ColumnComment = field(5);
+  col.ColumnDefault.Valid = fields.size() > 6;
+  col.ColumnDefault.String = field(6);
+  return col;
+}
+
+// Reads one key:"value" pair after `pos` the way reflect.StructTag does and
+// returns the unquoted value; fails the run when the tag is malformed.
+std::string readTagValue(std::string_view tag, std::size_t& pos, std::string_view key) {
+  while (pos < tag.size() && tag[pos] == ' ') ++pos;
+  require(tag.substr(pos, key.size() + 2) == std::string(key) + ":\"", "tag key in place", tag);
+  pos += key.size() + 2;
+  std::string value;
+  for (;;) {
+    require(pos < tag.size(), "tag value is closed", tag);
+    const char c = tag[pos++];
+    if (c == '"') return value;
+    if (c == '\\') {
+      require(pos < tag.size() && (tag[pos] == '"' || tag[pos] == '\\'), "tag escape", tag);
+      value += tag[pos++];
+      continue;
+    }
+    value += c;
+  }
+}
+
+// `text` with each CR LF pair turned into LF: the form a comment has after
+// it was spread over comment lines.
+std::string withoutCarriageReturnsBeforeLineFeeds(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : lines_(split(text, '\n')) {
+    require(text.ends_with('\n'), "file ends with a line feed", text);
+    lines_.pop_back();
+  }
+  std::string_view next() {
+    require(at_ < lines_.size(), "file has every template line");
+    return lines_[at_++];
+  }
+  void expect(std::string_view want) { require(next() == want, "template line", want); }
+  bool done() const { return at_ == lines_.size(); }
+
+ private:
+  std::vector<std::string_view> lines_;
+  std::size_t at_ = 0;
+};
+
+void checkFieldLines(LineReader& lines, const ColumnField& f) {
+  const std::string_view line = lines.next();
+  const std::string head = "\t" + f.FieldName + " " + f.GoType + " `";
+  require(line.starts_with(head), "field line begins with name and type", line);
+  const std::size_t tag_end = line.find('`', head.size());
+  require(tag_end != std::string_view::npos, "the struct tag closes on its line", line);
+  const std::string_view tag = line.substr(head.size(), tag_end - head.size());
+  std::size_t pos = 0;
+  require(readTagValue(tag, pos, "gorm") == f.GormTag, "gorm tag reads back", line);
+  require(readTagValue(tag, pos, "json") == f.JsonTag, "json tag reads back", line);
+  require(pos == tag.size(), "nothing else in the tag", line);
+
+  const std::string_view rest = line.substr(tag_end + 1);
+  if (f.Comment.empty()) {
+    require(rest == " ", "a field without comment ends with one space", line);
+    return;
+  }
+  require(rest.starts_with(" // "), "the comment starts as a line comment", line);
+  std::string comment(rest.substr(4));
+  const std::string want = withoutCarriageReturnsBeforeLineFeeds(f.Comment);
+  for (std::size_t breaks = 0; breaks < split(want, '\n').size() - 1; ++breaks) {
+    const std::string_view more = lines.next();
+    require(more.starts_with("\t// "), "every comment line is a comment", more);
+    comment += "\n";
+    comment += more.substr(4);
+  }
+  require(comment == want, "the comment reads back", line);
+}
+
+void checkShape(const std::string& text, const ModelTemplateData& d, bool uses_time) {
+  const std::string& s = d.StructName;
+  const std::string& t = d.TableName;
+  LineReader lines(text);
+  lines.expect("package model");
+  lines.expect("");
+  lines.expect("import (");
+  lines.expect("\t\"example/app/core\"");
+  lines.expect("\t\"example/app/core/svc\"");
+  lines.expect("\t\"gorm.io/gorm\"");
+  if (uses_time) lines.expect("\t\"time\"");
+  lines.expect(")");
+  lines.expect("");
+  lines.expect("// " + s + " " + t + "表的Model");
+  lines.expect("type " + s + " struct {");
+  for (const ColumnField& f : d.Columns) checkFieldLines(lines, f);
+  lines.expect("}");
+  lines.expect("");
+  lines.expect("// 配置信息");
+  lines.expect("type " + s + "Config struct {");
+  lines.expect("\tDb    string");
+  lines.expect("\tTable string");
+  lines.expect("}");
+  lines.expect("");
+  lines.expect("// 获取配置");
+  lines.expect("func Get" + s + "Config() " + s + "Config {");
+  lines.expect("\treturn " + s + "Config{");
+  lines.expect("\t\tDb:    core.AppDb,");
+  require(t.find_first_of("\"\\") == std::string::npos, "the table literal stays one literal", t);
+  lines.expect("\t\tTable: \"" + t + "\",");
+  lines.expect("\t}");
+  lines.expect("}");
+  lines.expect("");
+  lines.expect("// 创建新的Model实例");
+  lines.expect("func New" + s + "Model() *gorm.DB {");
+  lines.expect("\treturn svc.NewDb(Get" + s + "Config().Db).Table(Get" + s + "Config().Table)");
+  lines.expect("}");
+  require(lines.done(), "no line beyond the template's", text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto records = split(tabulon::fuzz::asText(data, size), '\x1E');
+  const std::string table(records[0]);
+  std::vector<ColumnInfo> columns;
+  bool texts_well_formed = true;
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    columns.push_back(columnFrom(records[i]));
+    const ColumnInfo& col = columns.back();
+    texts_well_formed = texts_well_formed && tabulon::isWellFormedUtf8(col.ColumnComment) &&
+                        tabulon::isWellFormedUtf8(col.ColumnDefault.String);
+  }
+
+  tabulon::ListItem item;
+  item.Pkg = "model";
+  item.Const = "AppDb";
+  tabulon::Config config;
+  config.ModuleName = "example/app";
+  const ModelTemplateData model = tabulon::prepareTemplateData(table, columns, item, config);
+  const std::string text = tabulon::renderModelFile(model);
+  if (!tabulon::checkModelSafety(model, columns)) return 0;
+
+  const std::string stem = tabulon::toSnakeCase(table);
+  require(stem.find('/') == std::string::npos, "the file stem holds no slash", table);
+  require(stem.find('\0') == std::string::npos, "the file stem holds no NUL", table);
+
+  bool uses_time = false;
+  for (const ColumnField& f : model.Columns) uses_time = uses_time || f.GoType == "time.Time";
+  checkShape(text, model, uses_time);
+  require(!texts_well_formed || tabulon::isWellFormedUtf8(text),
+          "the file is well-formed UTF-8 when the server's texts are", text);
+  return 0;
+}

@@ -1,0 +1,139 @@
+// End-to-end runs of the built binary where the file system or the process
+// limits get in the way: a model file that cannot be written, an output
+// directory the user may not write, and a run over many tables with few
+// file descriptors.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/loopback_proxy.hpp"
+#include "support/sandbox.hpp"
+
+namespace tabulon::testing {
+namespace {
+
+std::string configFor(const std::string& link, const std::string& db_name) {
+  return R"({"output_dir": "out", "module_name": "example/app", "db_list": [)"
+         R"({"pkg": "model", "const": "AppDb", "db_name": ")" +
+         db_name + R"(", "link": ")" + link + R"("}]})";
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("fault_full",
+                 "CREATE TABLE a (x INT); CREATE TABLE b (y INT);"
+                 "CREATE TABLE c (z INT);");
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() + "/out/model");
+  ASSERT_EQ(::symlink("/dev/full", (dir.path() + "/out/model/b.go").c_str()), 0);
+  writeFile(dir.path() + "/tabulon.json", configFor(s->tcpLink("fault_full"), "fault_full"));
+  const RunResult r = runTabulon(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Generated model for db,table: fault_full,a\n"
+            "Generated model for db,table: fault_full,c\n");
+  EXPECT_EQ(stripTimestamps(r.err),
+            "Failed to generate model for table b: write out/model/b.go: no space left on "
+            "device\n");
+  EXPECT_THAT(readFile(dir.path() + "/out/model/c.go"), ::testing::HasSubstr("column:z"));
+}
+
+// Runs the binary as the unprivileged user nobody (the tests run as root,
+// who may write anywhere). The binary is copied into `dir` first, since the
+// build directory may lie where nobody cannot reach it.
+RunResult runTabulonAsNobody(const std::string& dir) {
+  const std::string binary = dir + "/bin/tabulon";
+  std::filesystem::create_directories(dir + "/bin");
+  std::filesystem::copy_file(TABULON_BINARY, binary);
+  std::filesystem::permissions(
+      binary, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
+  return runProgram(
+      {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", binary}, dir);
+}
+
+TEST(FaultDiskTest, AnOutputDirectoryTheUserMayNotWriteFailsEachTableAndTouchesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "switching to the user nobody needs root";
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("fault_perm", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  const struct {
+    const char* name;
+    bool make_model_dir;  // out/model exists (owned by root), holding a.go
+    std::string want;
+  } cases[] = {
+      {"the entry directory cannot be created", false,
+       "Failed to generate model for table a: mkdir out/model: permission denied\n"
+       "Failed to generate model for table b: mkdir out/model: permission denied\n"},
+      {"files cannot be created or replaced", true,
+       "Failed to generate model for table a: open out/model/a.go: permission denied\n"
+       "Failed to generate model for table b: open out/model/b.go: permission denied\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // nobody may enter and read
+    std::filesystem::create_directories(dir.path() + (c.make_model_dir ? "/out/model" : "/out"));
+    if (c.make_model_dir) writeFile(dir.path() + "/out/model/a.go", "kept");
+    writeFile(dir.path() + "/tabulon.json", configFor(s->tcpLink("fault_perm"), "fault_perm"));
+    ASSERT_EQ(::chmod((dir.path() + "/tabulon.json").c_str(), 0644), 0);
+
+    const RunResult r = runTabulonAsNobody(dir.path());
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(stripTimestamps(r.err), c.want) << c.name;
+    EXPECT_EQ(exists(dir.path() + "/out/model"), c.make_model_dir) << c.name;
+    EXPECT_FALSE(exists(dir.path() + "/out/model/b.go")) << c.name;
+    if (c.make_model_dir) {
+      EXPECT_EQ(readFile(dir.path() + "/out/model/a.go"), "kept") << c.name;
+    }
+  }
+}
+
+TEST(FaultDiskTest, AFullRunOverManyTablesNeedsFewDescriptorsAndOneConnectionAtATime) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  constexpr int kTables = 300;
+  std::string ddl;
+  for (int i = 0; i < kTables; ++i) {
+    ddl += "CREATE TABLE t" + std::to_string(i) +
+           " (id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20) COMMENT 'n', "
+           "at DATETIME);\n";
+  }
+  createDatabase("fault_many", ddl);
+  LoopbackProxy proxy(s->port, ProxyPlan{});  // counts the connections
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            configFor(s->user + ":" + s->password +
+                          "@tcp(127.0.0.1:" + std::to_string(proxy.port()) + ")/fault_many",
+                      "fault_many"));
+  // 32 descriptors: the three standard streams and a handful more. A
+  // descriptor or connection left open per table would exhaust them long
+  // before the last table.
+  const RunResult r =
+      runProgram({"/bin/sh", "-c", "ulimit -n 32 && exec \"$0\"", TABULON_BINARY}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  int generated = 0;
+  for (std::size_t at = r.out.find("Generated model"); at != std::string::npos;
+       at = r.out.find("Generated model", at + 1)) {
+    ++generated;
+  }
+  EXPECT_EQ(generated, kTables);
+  EXPECT_EQ(proxy.accepted(), kTables + 1);  // the listing, then one per table
+  EXPECT_EQ(proxy.mostOpenAtOnce(), 1);
+  EXPECT_TRUE(exists(dir.path() + "/out/model/t299.go"));
+}
+
+}  // namespace
+}  // namespace tabulon::testing

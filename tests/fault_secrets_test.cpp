@@ -1,0 +1,137 @@
+// Every failing path that prints, run with a distinctive password in the
+// connection string: the password never reaches standard output or error.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/loopback_proxy.hpp"
+#include "support/sandbox.hpp"
+
+namespace tabulon::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr char kSecret[] = "Zq7-unguessable-Pa55-Kestrel";
+
+std::string configFor(const std::string& link, const std::string& output_dir = "out") {
+  return R"({"output_dir": ")" + output_dir +
+         R"(", "module_name": "example/app", "db_list": [{"pkg": "model", "const": "AppDb",)"
+         R"( "db_name": "x", "link": ")" +
+         link + R"("}]})";
+}
+
+// A database `name` with two tables that the user `name`, whose password is
+// kSecret, may read over TCP and over the socket. Each test uses its own
+// name, so tests running side by side do not disturb each other.
+void createSecretUser(const std::string& name) {
+  createDatabase(name, "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  std::string sql;
+  for (const char* host : {"%", "localhost"}) {
+    const std::string account = "'" + name + "'@'" + host + "'";
+    sql += "DROP USER IF EXISTS " + account + ";\nCREATE USER " + account + " IDENTIFIED BY '" +
+           kSecret + "';\nGRANT SELECT ON " + name + ".* TO " + account + ";\n";
+  }
+  runSql(sql);
+}
+
+struct Case {
+  std::string name;
+  std::string link;
+  int status;                      // 1: the listing fails, 0: tables fail
+  std::string output_dir = "out";  // "blocker" is a regular file
+};
+
+// Runs the case and returns standard error without time stamps.
+std::string expectNoSecret(const Case& c, const std::string& dir) {
+  writeFile(dir + "/blocker", "a regular file");
+  writeFile(dir + "/tabulon.json", configFor(c.link, c.output_dir));
+  const RunResult r = runTabulon(dir);
+  EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err << r.out;
+  EXPECT_NE(r.err, "") << c.name << ": the path printed nothing";
+  EXPECT_THAT(r.out, Not(HasSubstr(kSecret))) << c.name;
+  EXPECT_THAT(r.err, Not(HasSubstr(kSecret))) << c.name << "\n" << r.err;
+  return stripTimestamps(r.err);
+}
+
+TEST(FaultSecretsTest, BadLinksOfEveryKindNeverShowThePassword) {
+  const std::string login = std::string("someone:") + kSecret + "@";
+  const std::string tcp = login + "tcp(127.0.0.1:3306)";
+  const Case cases[] = {
+      {"no slash", tcp, 1},
+      {"address not terminated", login + "tcp(127.0.0.1:3306/db", 1},
+      {"unescaped parameter", tcp + "/db?loc=Europe/Paris", 1},
+      {"bad boolean", tcp + "/db?parseTime=maybe", 1},
+      {"duration without unit", tcp + "/db?readTimeout=5", 1},
+      {"duration with unknown unit", tcp + "/db?writeTimeout=5 s", 1},
+      {"invalid duration", tcp + "/db?timeout=x", 1},
+      {"bad timeTruncate", tcp + "/db?timeTruncate=1", 1},
+      {"bad maxAllowedPacket", tcp + "/db?maxAllowedPacket=1e9", 1},
+      {"bad escape in loc", tcp + "/db?loc=%zz", 1},
+      {"bad escape in a session setting", tcp + "/db?sql_mode=%5", 1},
+      {"bad escape in connectionAttributes", tcp + "/db?connectionAttributes=%", 1},
+      {"bad escape in serverPubKey", tcp + "/db?serverPubKey=%g0", 1},
+      {"bad escape in tls", tcp + "/db?tls=%zz", 1},
+      {"invalid location", tcp + "/db?loc=..%2Fetc", 1},
+      {"unknown time zone", tcp + "/db?loc=Nowhere%2FCity", 1},
+      {"strict", tcp + "/db?strict=true", 1},
+      {"bad escape in the database name", tcp + "/d%zzb", 1},
+      {"unsafe collation", tcp + "/db?interpolateParams=true&collation=gbk_bin", 1},
+      {"unknown network", login + "localhost/db", 1},
+      {"unknown tls name", tcp + "/db?tls=custom", 1},
+      {"server public key", tcp + "/db?serverPubKey=key", 1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    expectNoSecret(c, dir.path());
+  }
+}
+
+TEST(FaultSecretsTest, RefusedLoginsAndFailedTablesNeverShowThePassword) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = "fault_secrets_login";
+  createSecretUser(db);
+  const std::string port = std::to_string(s->port);
+  const std::string tcp = "@tcp(127.0.0.1:" + port + ")/";
+  const std::string unix = "@unix(" + s->socket + ")/";
+  const std::string good = db + ":" + kSecret;
+  const std::string wrong_user = std::string("nobody_here:") + kSecret;
+  const std::string wrong_password = db + ":x" + kSecret;
+  const Case cases[] = {
+      {"unknown user over TCP", wrong_user + tcp + db, 1},
+      {"unknown user over the socket", wrong_user + unix + db, 1},
+      {"wrong password over TCP", wrong_password + tcp + db, 1},
+      {"wrong password over the socket", wrong_password + unix + db, 1},
+      {"database not granted", good + tcp + "mysql", 1},
+      {"table failures: output directory is a file", good + tcp + db, 0, "blocker"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    expectNoSecret(c, dir.path());
+  }
+}
+
+TEST(FaultSecretsTest, TablesCutOffFromTheServerNeverShowThePassword) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = "fault_secrets_cut";
+  createSecretUser(db);
+  ProxyPlan stopped;
+  stopped.serve_connections = 1;
+  ProxyPlan cut;
+  cut.after_client_text = "INFORMATION_SCHEMA";
+  cut.server_bytes_before_fault = 30;
+  cut.fault = ProxyPlan::Fault::kCut;
+  for (const ProxyPlan& plan : {stopped, cut}) {
+    LoopbackProxy proxy(s->port, plan);
+    TempDir dir;
+    const std::string link =
+        db + ":" + kSecret + "@tcp(127.0.0.1:" + std::to_string(proxy.port()) + ")/" + db;
+    EXPECT_THAT(expectNoSecret({"per-table connection failures", link, 0}, dir.path()),
+                HasSubstr("Failed to generate model for table b: "));
+  }
+}
+
+}  // namespace
+}  // namespace tabulon::testing

@@ -1,0 +1,146 @@
+// End-to-end runs of the built binary against a server that goes away or
+// breaks off part way, reached through a loopback proxy in front of the
+// sandbox server.
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/loopback_proxy.hpp"
+#include "support/sandbox.hpp"
+
+namespace tabulon::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+std::string proxyLink(const Sandbox& s, int port, const std::string& db) {
+  return s.user + ":" + s.password + "@tcp(127.0.0.1:" + std::to_string(port) + ")/" + db;
+}
+
+std::string configFor(const std::string& link, const std::string& db_name) {
+  return R"({"output_dir": "out", "module_name": "example/app", "db_list": [)"
+         R"({"pkg": "model", "const": "AppDb", "db_name": ")" +
+         db_name + R"(", "link": ")" + link + R"("}]})";
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Splits standard error (time stamps removed) into its lines.
+std::vector<std::string> errorLines(const RunResult& r) {
+  std::vector<std::string> lines;
+  const std::string text = stripTimestamps(r.err);
+  std::size_t start = 0;
+  for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  EXPECT_EQ(start, text.size()) << "standard error ends without a line feed";
+  return lines;
+}
+
+constexpr char kThreeTables[] =
+    "CREATE TABLE a (id INT NOT NULL PRIMARY KEY, name VARCHAR(20) COMMENT 'the name');"
+    "CREATE TABLE b (id BIGINT, created DATETIME);"
+    "CREATE TABLE c (x TEXT, y BLOB, z DECIMAL(10,2));";
+
+TEST(FaultServerTest, AServerThatStopsAfterTheListingFailsEveryTableOnItsOwnLine) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("fault_stopped", kThreeTables);
+  ProxyPlan plan;
+  plan.serve_connections = 1;  // the listing's connection, then nothing
+  LoopbackProxy proxy(s->port, plan);
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            configFor(proxyLink(*s, proxy.port(), "fault_stopped"), "fault_stopped"));
+  const RunResult r = runTabulon(dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const auto lines = errorLines(r);
+  ASSERT_EQ(lines.size(), 3u) << r.err;
+  const char* tables[] = {"a", "b", "c"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_THAT(lines[i],
+                MatchesRegex(std::string("Failed to generate model for table ") + tables[i] +
+                             ": Can't connect to server on '127\\.0\\.0\\.1' .*"))
+        << r.err;
+  }
+  EXPECT_EQ(proxy.accepted(), 1);
+  EXPECT_FALSE(exists(dir.path() + "/out")) << "a directory was created for a failed table";
+}
+
+TEST(FaultServerTest, AConnectionCutDuringTheColumnQueryFailsThatTableAlone) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("fault_cut", kThreeTables);
+  // The column query's text and its parameters (the table name, sent when
+  // the statement runs) mark the points where the connection is cut: when
+  // the query has reached the server, part way through the server's reply to
+  // the statement text, and part way through the result rows.
+  const struct {
+    const char* name;
+    std::string client_text;
+    std::size_t server_bytes;
+    std::string failing;  // the tables cut off, in order
+  } cases[] = {
+      {"as the query arrives", "INFORMATION_SCHEMA.COLUMNS", 0, "abc"},
+      {"inside the reply to the query text", "INFORMATION_SCHEMA.COLUMNS", 40, "abc"},
+      {"inside the rows of table b", "fault_cut\x01\x62", 20, "b"},
+  };
+  for (const auto& c : cases) {
+    ProxyPlan plan;
+    plan.after_client_text = c.client_text;
+    plan.server_bytes_before_fault = c.server_bytes;
+    plan.fault = ProxyPlan::Fault::kCut;
+    LoopbackProxy proxy(s->port, plan);
+    TempDir dir;
+    writeFile(dir.path() + "/tabulon.json",
+              configFor(proxyLink(*s, proxy.port(), "fault_cut"), "fault_cut"));
+    const RunResult r = runTabulon(dir.path());
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    EXPECT_EQ(proxy.faulted(), static_cast<int>(c.failing.size())) << c.name;
+    // Each table that was cut has one log line with the client library's
+    // message and no file; every other table is generated.
+    const auto lines = errorLines(r);
+    ASSERT_EQ(lines.size(), c.failing.size()) << c.name << "\n" << r.err;
+    std::string generated_lines;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_THAT(lines[i], MatchesRegex(std::string("Failed to generate model for table ") +
+                                         c.failing[i] + ": Lost connection to server .+"))
+          << c.name;
+    }
+    for (const std::string table : {"a", "b", "c"}) {
+      const bool cut = c.failing.find(table) != std::string::npos;
+      if (!cut) generated_lines += "Generated model for db,table: fault_cut," + table + "\n";
+      EXPECT_EQ(exists(dir.path() + "/out/model/" + table + ".go"), !cut) << c.name << " " << table;
+    }
+    EXPECT_EQ(r.out, generated_lines) << c.name;
+  }
+}
+
+TEST(FaultServerTest, ASlowServerIsWaitedForWhenTheLinkSetsNoTimeLimit) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("fault_slow", "CREATE TABLE a (x INT);");
+  ProxyPlan plan;
+  plan.after_client_text = "INFORMATION_SCHEMA.COLUMNS";
+  plan.fault = ProxyPlan::Fault::kDelay;
+  plan.delay = std::chrono::milliseconds(1500);
+  LoopbackProxy proxy(s->port, plan);
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            configFor(proxyLink(*s, proxy.port(), "fault_slow"), "fault_slow"));
+  const RunResult r = runTabulon(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "Generated model for db,table: fault_slow,a\n");
+  EXPECT_EQ(proxy.faulted(), 1);
+}
+
+}  // namespace
+}  // namespace tabulon::testing

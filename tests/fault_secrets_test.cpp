@@ -104,6 +104,13 @@ TEST(FaultSecretsTest, RefusedLoginsAndFailedTablesNeverShowThePassword) {
       {"wrong password over TCP", wrong_password + tcp + db, 1},
       {"wrong password over the socket", wrong_password + unix + db, 1},
       {"database not granted", good + tcp + "mysql", 1},
+      {"unknown session variable", good + tcp + db + "?no_such_variable=1", 1},
+      {"refused sql_mode", good + tcp + db + "?sql_mode=%27NOT_A_MODE%27", 1},
+      {"required TLS from a plain server", good + tcp + db + "?tls=skip-verify", 1},
+      {"verified TLS over a socket", good + unix + db + "?tls=true", 1},
+      {"unknown collation", good + tcp + db + "?charset=utf8mb4&collation=nonsense", 1},
+      {"every charset refused", good + tcp + db + "?charset=nope1,nope2", 1},
+      {"native passwords not allowed", good + tcp + db + "?allowNativePasswords=false", 1},
       {"table failures: output directory is a file", good + tcp + db, 0, "blocker"},
   };
   for (const Case& c : cases) {

@@ -142,5 +142,36 @@ TEST(FaultServerTest, ASlowServerIsWaitedForWhenTheLinkSetsNoTimeLimit) {
   EXPECT_EQ(proxy.faulted(), 1);
 }
 
+TEST(FaultServerTest, AServerStallingPastTheReadTimeoutFailsThatTable) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("fault_stall", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  ProxyPlan plan;
+  plan.after_client_text = "INFORMATION_SCHEMA.COLUMNS";
+  plan.fault = ProxyPlan::Fault::kDelay;
+  plan.delay = std::chrono::milliseconds(2000);
+  LoopbackProxy proxy(s->port, plan);
+  TempDir dir;
+  writeFile(
+      dir.path() + "/tabulon.json",
+      configFor(proxyLink(*s, proxy.port(), "fault_stall") + "?readTimeout=300ms", "fault_stall"));
+  const auto started = std::chrono::steady_clock::now();
+  const RunResult r = runTabulon(dir.path());
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  // Each table: the layer's warning naming the cause, then the table's line.
+  const std::vector<std::string> lines = errorLines(r);
+  ASSERT_EQ(lines.size(), 4u) << r.err;
+  for (const std::string table : {"a", "b"}) {
+    const std::size_t i = table == "a" ? 0 : 2;
+    EXPECT_THAT(lines[i], MatchesRegex(R"(\[mysql\] [a-z_]+\.cpp:[0-9]+: .+)")) << lines[i];
+    EXPECT_EQ(lines[i + 1], "Failed to generate model for table " + table + ": invalid connection");
+  }
+  EXPECT_FALSE(exists(dir.path() + "/out"));
+  // The limit, not the stall, ended each wait.
+  EXPECT_LT(took, std::chrono::milliseconds(3500));
+}
+
 }  // namespace
 }  // namespace tabulon::testing

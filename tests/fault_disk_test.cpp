@@ -16,17 +16,6 @@
 namespace tabulon::testing {
 namespace {
 
-std::string configFor(const std::string& link, const std::string& db_name) {
-  return R"({"output_dir": "out", "module_name": "example/app", "db_list": [)"
-         R"({"pkg": "model", "const": "AppDb", "db_name": ")" +
-         db_name + R"(", "link": ")" + link + R"("}]})";
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
@@ -36,7 +25,8 @@ TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) 
   TempDir dir;
   std::filesystem::create_directories(dir.path() + "/out/model");
   ASSERT_EQ(::symlink("/dev/full", (dir.path() + "/out/model/b.go").c_str()), 0);
-  writeFile(dir.path() + "/tabulon.json", configFor(s->tcpLink("fault_full"), "fault_full"));
+  writeFile(dir.path() + "/tabulon.json",
+            singleEntryConfig(s->tcpLink("fault_full"), "fault_full"));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
@@ -85,15 +75,16 @@ TEST(FaultDiskTest, AnOutputDirectoryTheUserMayNotWriteFailsEachTableAndTouchesN
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // nobody may enter and read
     std::filesystem::create_directories(dir.path() + (c.make_model_dir ? "/out/model" : "/out"));
     if (c.make_model_dir) writeFile(dir.path() + "/out/model/a.go", "kept");
-    writeFile(dir.path() + "/tabulon.json", configFor(s->tcpLink("fault_perm"), "fault_perm"));
+    writeFile(dir.path() + "/tabulon.json",
+              singleEntryConfig(s->tcpLink("fault_perm"), "fault_perm"));
     ASSERT_EQ(::chmod((dir.path() + "/tabulon.json").c_str(), 0644), 0);
 
     const RunResult r = runTabulonAsNobody(dir.path());
     EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(stripTimestamps(r.err), c.want) << c.name;
-    EXPECT_EQ(exists(dir.path() + "/out/model"), c.make_model_dir) << c.name;
-    EXPECT_FALSE(exists(dir.path() + "/out/model/b.go")) << c.name;
+    EXPECT_EQ(pathExists(dir.path() + "/out/model"), c.make_model_dir) << c.name;
+    EXPECT_FALSE(pathExists(dir.path() + "/out/model/b.go")) << c.name;
     if (c.make_model_dir) {
       EXPECT_EQ(readFile(dir.path() + "/out/model/a.go"), "kept") << c.name;
     }
@@ -114,9 +105,9 @@ TEST(FaultDiskTest, AFullRunOverManyTablesNeedsFewDescriptorsAndOneConnectionAtA
   LoopbackProxy proxy(s->port, ProxyPlan{});  // counts the connections
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
-            configFor(s->user + ":" + s->password +
-                          "@tcp(127.0.0.1:" + std::to_string(proxy.port()) + ")/fault_many",
-                      "fault_many"));
+            singleEntryConfig(s->user + ":" + s->password +
+                                  "@tcp(127.0.0.1:" + std::to_string(proxy.port()) + ")/fault_many",
+                              "fault_many"));
   // 32 descriptors: the three standard streams and a handful more. A
   // descriptor or connection left open per table would exhaust them long
   // before the last table.
@@ -132,7 +123,7 @@ TEST(FaultDiskTest, AFullRunOverManyTablesNeedsFewDescriptorsAndOneConnectionAtA
   EXPECT_EQ(generated, kTables);
   EXPECT_EQ(proxy.accepted(), kTables + 1);  // the listing, then one per table
   EXPECT_EQ(proxy.mostOpenAtOnce(), 1);
-  EXPECT_TRUE(exists(dir.path() + "/out/model/t299.go"));
+  EXPECT_TRUE(pathExists(dir.path() + "/out/model/t299.go"));
 }
 
 }  // namespace

@@ -14,13 +14,6 @@ using ::testing::Not;
 
 constexpr char kSecret[] = "Zq7-unguessable-Pa55-Kestrel";
 
-std::string configFor(const std::string& link, const std::string& output_dir = "out") {
-  return R"({"output_dir": ")" + output_dir +
-         R"(", "module_name": "example/app", "db_list": [{"pkg": "model", "const": "AppDb",)"
-         R"( "db_name": "x", "link": ")" +
-         link + R"("}]})";
-}
-
 // A database `name` with two tables that the user `name`, whose password is
 // kSecret, may read over TCP and over the socket. Each test uses its own
 // name, so tests running side by side do not disturb each other.
@@ -45,7 +38,7 @@ struct Case {
 // Runs the case and returns standard error without time stamps.
 std::string expectNoSecret(const Case& c, const std::string& dir) {
   writeFile(dir + "/blocker", "a regular file");
-  writeFile(dir + "/tabulon.json", configFor(c.link, c.output_dir));
+  writeFile(dir + "/tabulon.json", singleEntryConfig(c.link, "x", c.output_dir));
   const RunResult r = runTabulon(dir);
   EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err << r.out;
   EXPECT_NE(r.err, "") << c.name << ": the path printed nothing";

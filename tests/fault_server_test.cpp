@@ -1,8 +1,6 @@
 // End-to-end runs of the built binary against a server that goes away or
 // breaks off part way, reached through a loopback proxy in front of the
 // sandbox server.
-#include <sys/stat.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,17 +15,6 @@ using ::testing::MatchesRegex;
 
 std::string proxyLink(const Sandbox& s, int port, const std::string& db) {
   return s.user + ":" + s.password + "@tcp(127.0.0.1:" + std::to_string(port) + ")/" + db;
-}
-
-std::string configFor(const std::string& link, const std::string& db_name) {
-  return R"({"output_dir": "out", "module_name": "example/app", "db_list": [)"
-         R"({"pkg": "model", "const": "AppDb", "db_name": ")" +
-         db_name + R"(", "link": ")" + link + R"("}]})";
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
 }
 
 // Splits standard error (time stamps removed) into its lines.
@@ -57,7 +44,7 @@ TEST(FaultServerTest, AServerThatStopsAfterTheListingFailsEveryTableOnItsOwnLine
   LoopbackProxy proxy(s->port, plan);
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
-            configFor(proxyLink(*s, proxy.port(), "fault_stopped"), "fault_stopped"));
+            singleEntryConfig(proxyLink(*s, proxy.port(), "fault_stopped"), "fault_stopped"));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
@@ -71,7 +58,7 @@ TEST(FaultServerTest, AServerThatStopsAfterTheListingFailsEveryTableOnItsOwnLine
         << r.err;
   }
   EXPECT_EQ(proxy.accepted(), 1);
-  EXPECT_FALSE(exists(dir.path() + "/out")) << "a directory was created for a failed table";
+  EXPECT_FALSE(pathExists(dir.path() + "/out")) << "a directory was created for a failed table";
 }
 
 TEST(FaultServerTest, AConnectionCutDuringTheColumnQueryFailsThatTableAlone) {
@@ -100,24 +87,28 @@ TEST(FaultServerTest, AConnectionCutDuringTheColumnQueryFailsThatTableAlone) {
     LoopbackProxy proxy(s->port, plan);
     TempDir dir;
     writeFile(dir.path() + "/tabulon.json",
-              configFor(proxyLink(*s, proxy.port(), "fault_cut"), "fault_cut"));
+              singleEntryConfig(proxyLink(*s, proxy.port(), "fault_cut"), "fault_cut"));
     const RunResult r = runTabulon(dir.path());
     EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
     EXPECT_EQ(proxy.faulted(), static_cast<int>(c.failing.size())) << c.name;
-    // Each table that was cut has one log line with the client library's
-    // message and no file; every other table is generated.
+    // Each table that was cut has the connection layer's warning naming the
+    // cause, then its own line, and no file; every other table is generated.
     const auto lines = errorLines(r);
-    ASSERT_EQ(lines.size(), c.failing.size()) << c.name << "\n" << r.err;
+    ASSERT_EQ(lines.size(), 2 * c.failing.size()) << c.name << "\n" << r.err;
     std::string generated_lines;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_THAT(lines[i], MatchesRegex(std::string("Failed to generate model for table ") +
-                                         c.failing[i] + ": Lost connection to server .+"))
+    for (std::size_t i = 0; i < c.failing.size(); ++i) {
+      EXPECT_THAT(lines[2 * i],
+                  MatchesRegex(R"(\[mysql\] [a-z_]+\.cpp:[0-9]+: .+)"))
+          << c.name;
+      EXPECT_EQ(lines[2 * i + 1], std::string("Failed to generate model for table ") +
+                                      c.failing[i] + ": invalid connection")
           << c.name;
     }
     for (const std::string table : {"a", "b", "c"}) {
       const bool cut = c.failing.find(table) != std::string::npos;
       if (!cut) generated_lines += "Generated model for db,table: fault_cut," + table + "\n";
-      EXPECT_EQ(exists(dir.path() + "/out/model/" + table + ".go"), !cut) << c.name << " " << table;
+      EXPECT_EQ(pathExists(dir.path() + "/out/model/" + table + ".go"), !cut)
+          << c.name << " " << table;
     }
     EXPECT_EQ(r.out, generated_lines) << c.name;
   }
@@ -134,7 +125,7 @@ TEST(FaultServerTest, ASlowServerIsWaitedForWhenTheLinkSetsNoTimeLimit) {
   LoopbackProxy proxy(s->port, plan);
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
-            configFor(proxyLink(*s, proxy.port(), "fault_slow"), "fault_slow"));
+            singleEntryConfig(proxyLink(*s, proxy.port(), "fault_slow"), "fault_slow"));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -152,9 +143,9 @@ TEST(FaultServerTest, AServerStallingPastTheReadTimeoutFailsThatTable) {
   plan.delay = std::chrono::milliseconds(2000);
   LoopbackProxy proxy(s->port, plan);
   TempDir dir;
-  writeFile(
-      dir.path() + "/tabulon.json",
-      configFor(proxyLink(*s, proxy.port(), "fault_stall") + "?readTimeout=300ms", "fault_stall"));
+  writeFile(dir.path() + "/tabulon.json",
+            singleEntryConfig(proxyLink(*s, proxy.port(), "fault_stall") + "?readTimeout=300ms",
+                              "fault_stall"));
   const auto started = std::chrono::steady_clock::now();
   const RunResult r = runTabulon(dir.path());
   const auto took = std::chrono::steady_clock::now() - started;
@@ -168,7 +159,7 @@ TEST(FaultServerTest, AServerStallingPastTheReadTimeoutFailsThatTable) {
     EXPECT_THAT(lines[i], MatchesRegex(R"(\[mysql\] [a-z_]+\.cpp:[0-9]+: .+)")) << lines[i];
     EXPECT_EQ(lines[i + 1], "Failed to generate model for table " + table + ": invalid connection");
   }
-  EXPECT_FALSE(exists(dir.path() + "/out"));
+  EXPECT_FALSE(pathExists(dir.path() + "/out"));
   // The limit, not the stall, ended each wait.
   EXPECT_LT(took, std::chrono::milliseconds(3500));
 }

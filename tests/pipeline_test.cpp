@@ -1,7 +1,5 @@
 // End-to-end runs that generate model files: paths, contents, per-table
 // failures and database text that must not become code or paths.
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include <gmock/gmock.h>
@@ -13,18 +11,6 @@ namespace tabulon::testing {
 namespace {
 
 using ::testing::HasSubstr;
-
-std::string configFor(const std::string& link, const std::string& db_name,
-                      const std::string& output_dir = "out") {
-  return R"({"output_dir": ")" + output_dir + R"(", "module_name": "example/app", "db_list": [)" +
-         R"({"pkg": "model", "const": "AppDb", "db_name": ")" + db_name + R"(", "link": ")" + link +
-         R"("}]})";
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 constexpr char kOrderItemsFile[] =
     "package model\n"
@@ -78,7 +64,8 @@ TEST(PipelineTest, WritesOneFilePerTableNamedInSnakeCase) {
     CREATE TABLE no_columns_view_source (x INT);
     CREATE VIEW order_view AS SELECT x FROM no_columns_view_source;)");
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json", configFor(s->tcpLink("pipe_files"), "pipe_files"));
+  writeFile(dir.path() + "/tabulon.json",
+            singleEntryConfig(s->tcpLink("pipe_files"), "pipe_files"));
   const RunResult first = runTabulon(dir.path());
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.err, "");
@@ -88,8 +75,8 @@ TEST(PipelineTest, WritesOneFilePerTableNamedInSnakeCase) {
             "Generated model for db,table: pipe_files,order_view\n");
   const std::string path = dir.path() + "/out/model/order_items.go";
   EXPECT_EQ(readFile(path), kOrderItemsFile);
-  EXPECT_TRUE(exists(dir.path() + "/out/model/no_columns_view_source.go"));
-  EXPECT_TRUE(exists(dir.path() + "/out/model/order_view.go"));
+  EXPECT_TRUE(pathExists(dir.path() + "/out/model/no_columns_view_source.go"));
+  EXPECT_TRUE(pathExists(dir.path() + "/out/model/order_view.go"));
 
   // A second run over the same schema replaces the files with the same bytes.
   writeFile(path, "stale content that is longer than nothing");
@@ -103,7 +90,7 @@ TEST(PipelineTest, TablesWithTheSameSnakeCaseNameShareAPathAndTheLaterWins) {
   ASSERT_NE(s, nullptr);
   createDatabase("pipe_same", "CREATE TABLE UserInfo (a INT); CREATE TABLE user_info (b INT);");
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json", configFor(s->unixLink("pipe_same"), "pipe_same"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->unixLink("pipe_same"), "pipe_same"));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
@@ -120,7 +107,7 @@ TEST(PipelineTest, EachFailedTableIsLoggedAndTheRunGoesOn) {
   TempDir dir;
   writeFile(dir.path() + "/blocker", "a regular file where the output directory should be");
   writeFile(dir.path() + "/tabulon.json",
-            configFor(s->tcpLink("pipe_fail"), "pipe_fail", "blocker"));
+            singleEntryConfig(s->tcpLink("pipe_fail"), "pipe_fail", "blocker"));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
@@ -139,7 +126,8 @@ TEST(PipelineTest, DatabaseTextNeverBecomesCodeOrAPath) {
     CREATE TABLE bad_default (c VARCHAR(9) NOT NULL DEFAULT 'a`b');
     CREATE TABLE ok_comment (c INT COMMENT 'line\n}\nfunc init() { panic(1) }\n//');)");
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json", configFor(s->tcpLink("pipe_hostile"), "pipe_hostile"));
+  writeFile(dir.path() + "/tabulon.json",
+            singleEntryConfig(s->tcpLink("pipe_hostile"), "pipe_hostile"));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Generated model for db,table: pipe_hostile,ok_comment\n");
@@ -153,8 +141,8 @@ TEST(PipelineTest, DatabaseTextNeverBecomesCodeOrAPath) {
       "cannot be written into a struct tag\n"
       "Failed to generate model for table evil\"name: table \"evil\\\"name\" gives the struct "
       "name \"Evil\\\"Name\", which is not a Go identifier\n");
-  EXPECT_FALSE(exists(dir.path() + "/x.go"));
-  EXPECT_FALSE(exists(dir.path() + "/out/x.go"));
+  EXPECT_FALSE(pathExists(dir.path() + "/x.go"));
+  EXPECT_FALSE(pathExists(dir.path() + "/out/x.go"));
   EXPECT_THAT(readFile(dir.path() + "/out/model/ok_comment.go"),
               HasSubstr("` // line\n\t// }\n\t// func init() { panic(1) }\n\t// //\n}\n"));
 }

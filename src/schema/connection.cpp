@@ -39,14 +39,14 @@ bool isReadOnlyRefusal(unsigned int number) {
 }  // namespace
 
 Error Connection::failure(unsigned int number, std::string_view sqlstate, std::string_view message,
-                          bool timed_out) {
+                          bool timed_out, bool reading_rows) {
   if (isReadFailure(number) || isWriteFailure(number)) {
     std::string cause(message);
     if (timed_out) cause += " (i/o timeout)";
     // The handle is unusable now; closing it here makes the next statement
     // fail at once instead of waiting on a dead socket.
     mysql_.reset();
-    if (isWriteFailure(number)) {
+    if (isWriteFailure(number) && !reading_rows) {
       logWarningAt(cause);
       return Error{std::string(kBadConnection)};
     }
@@ -62,9 +62,9 @@ Error Connection::failure(unsigned int number, std::string_view sqlstate, std::s
   return formatMysqlError(number, sqlstate, message);
 }
 
-Error Connection::connectionFailure(bool timed_out) {
+Error Connection::connectionFailure(bool timed_out, bool reading_rows) {
   MYSQL* m = mysql_.get();
-  return failure(mysql_errno(m), mysql_sqlstate(m), mysql_error(m), timed_out);
+  return failure(mysql_errno(m), mysql_sqlstate(m), mysql_error(m), timed_out, reading_rows);
 }
 
 void Connection::adoptCharset(const std::string& charset) {
@@ -115,7 +115,7 @@ Result<void> Connection::query(std::string_view sql, const RowSink& on_row) {
     const unsigned int number = mysql_errno(m);
     const std::string state = mysql_sqlstate(m), message = mysql_error(m);
     result.reset();  // the rows go before their handle
-    return std::unexpected(failure(number, state, message, limits.timedOut()));
+    return std::unexpected(failure(number, state, message, limits.timedOut(), true));
   }
   return {};
 }
@@ -145,11 +145,17 @@ Result<void> Connection::preparedQuery(std::string_view sql,
   MYSQL_STMT* st = stmt.get();
   // Statement errors are copied out before the statement is closed, which
   // also happens when a failure closes the connection.
-  auto statementFailure = [&]() {
+  auto statementFailure = [&](bool reading_rows = false) {
+    // A connection lost while rows are fetched is recorded on the connection
+    // only; the statement then reports error 0 without a message.
+    if (mysql_stmt_errno(st) == 0 && mysql_errno(mysql_.get()) != 0) {
+      stmt.reset();
+      return std::unexpected(connectionFailure(limits.timedOut(), reading_rows));
+    }
     const unsigned int number = mysql_stmt_errno(st);
     const std::string state = mysql_stmt_sqlstate(st), message = mysql_stmt_error(st);
     stmt.reset();
-    return std::unexpected(failure(number, state, message, limits.timedOut()));
+    return std::unexpected(failure(number, state, message, limits.timedOut(), reading_rows));
   };
   if (mysql_stmt_prepare(st, sql.data(), sql.size()) != 0) return statementFailure();
 
@@ -186,7 +192,7 @@ Result<void> Connection::preparedQuery(std::string_view sql,
   for (;;) {
     const int rc = mysql_stmt_fetch(st);
     if (rc == MYSQL_NO_DATA) break;
-    if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) return statementFailure();
+    if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) return statementFailure(true);
     for (unsigned int i = 0; i < width; ++i) {
       if (is_null[i]) {
         values[i] = std::nullopt;
@@ -200,7 +206,7 @@ Result<void> Connection::preparedQuery(std::string_view sql,
         one.buffer = texts[i].data();
         one.buffer_length = lengths[i];
         one.length = &got;
-        if (mysql_stmt_fetch_column(st, &one, i, 0) != 0) return statementFailure();
+        if (mysql_stmt_fetch_column(st, &one, i, 0) != 0) return statementFailure(true);
       }
       values[i] = texts[i];
     }

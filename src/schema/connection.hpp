@@ -77,10 +77,12 @@ class Connection {
 
  private:
   // Turns a library or server error into the statement's error, closing
-  // the connection where the error means it is unusable.
+  // the connection where the error means it is unusable. `reading_rows`
+  // says the failure came while result rows were read, so a lost
+  // connection is a failed read whatever number the library chose.
   Error failure(unsigned int number, std::string_view sqlstate, std::string_view message,
-                bool timed_out);
-  Error connectionFailure(bool timed_out);
+                bool timed_out, bool reading_rows = false);
+  Error connectionFailure(bool timed_out, bool reading_rows = false);
   [[nodiscard]] Result<void> checkPacket(std::uint64_t packet_length) const;
   [[nodiscard]] Result<void> preparedQuery(std::string_view sql,
                                            std::span<const std::string_view> params,

@@ -26,14 +26,4 @@ Error connectionError(MYSQL* m) {
   return formatMysqlError(mysql_errno(m), mysql_sqlstate(m), mysql_error(m));
 }
 
-Error statementError(MYSQL_STMT* stmt) {
-  // A connection lost while rows are fetched is recorded on the connection
-  // only; the statement then reports error 0 without a message.
-  if (mysql_stmt_errno(stmt) == 0 && stmt->mysql != nullptr && mysql_errno(stmt->mysql) != 0) {
-    return connectionError(stmt->mysql);
-  }
-  return formatMysqlError(mysql_stmt_errno(stmt), mysql_stmt_sqlstate(stmt),
-                          mysql_stmt_error(stmt));
-}
-
 }  // namespace tabulon

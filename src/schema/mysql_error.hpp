@@ -19,7 +19,6 @@ bool isClientError(unsigned int number);
 Error formatMysqlError(unsigned int number, std::string_view sqlstate, std::string_view message);
 
 Error connectionError(MYSQL* m);
-Error statementError(MYSQL_STMT* stmt);
 
 }  // namespace tabulon
 

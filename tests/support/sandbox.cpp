@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,18 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::string& di
 }
 
 RunResult runTabulon(const std::string& dir) { return runProgram({TABULON_BINARY}, dir); }
+
+std::string singleEntryConfig(const std::string& link, const std::string& db_name,
+                              const std::string& output_dir) {
+  return R"({"output_dir": ")" + output_dir + R"(", "module_name": "example/app", "db_list": [)" +
+         R"({"pkg": "model", "const": "AppDb", "db_name": ")" + db_name + R"(", "link": ")" + link +
+         R"("}]})";
+}
+
+bool pathExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

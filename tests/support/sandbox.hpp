@@ -56,6 +56,14 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::string& di
 // Runs the built tabulon binary in `dir`.
 RunResult runTabulon(const std::string& dir);
 
+// A tabulon.json with one entry: package "model", constant "AppDb", module
+// "example/app". The texts are written into JSON strings as they are.
+std::string singleEntryConfig(const std::string& link, const std::string& db_name,
+                              const std::string& output_dir = "out");
+
+// True when something (also a dangling symlink) exists at `path`.
+bool pathExists(const std::string& path);
+
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "schema/database.hpp"
-#include "support/relay.hpp"
+#include "support/loopback_proxy.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon::testing {
@@ -110,7 +110,7 @@ TEST(ConnectionTlsTest, VerifiedTlsChecksTheHostAndRefusesSockets) {
   named.tls = TlsChoice::kVerified;
   EXPECT_TRUE(sessionCipher(named));
 
-  Relay relay(tls->port, "127.0.0.2");
+  LoopbackProxy relay(tls->port, {}, "127.0.0.2");
   LinkSettings unnamed = tcpSettings(relay.port(), "127.0.0.2");
   unnamed.tls = TlsChoice::kVerified;
   const auto refused = sessionCipher(unnamed);
@@ -145,7 +145,7 @@ TEST(ConnectionTlsTest, RequiredTlsSendsNoCredentialToAPlainServer) {
   const Sandbox* plain = sandbox();
   ASSERT_TRUE(plain);
   for (const TlsChoice choice : {TlsChoice::kVerified, TlsChoice::kUnverified}) {
-    Relay relay(plain->port);
+    LoopbackProxy relay(plain->port);
     LinkSettings settings = tcpSettings(relay.port());
     settings.tls = choice;
     const auto cipher = sessionCipher(settings);
@@ -174,7 +174,7 @@ TEST(ConnectionTlsTest, LoginCollationAndGuard) {
       {TlsChoice::kPreferred, "", 45, true},
   };
   for (const auto& c : cases) {
-    Relay relay(plain->port);
+    LoopbackProxy relay(plain->port);
     LinkSettings settings = tcpSettings(relay.port());
     settings.tls = c.choice;
     settings.collation = c.collation;
@@ -193,7 +193,7 @@ TEST(ConnectionTlsTest, LoginCollationAndGuard) {
 TEST(ConnectionTlsTest, ConnectionAttributesFollowTheClientsOwn) {
   const Sandbox* plain = sandbox();
   ASSERT_TRUE(plain);
-  Relay relay(plain->port);
+  LoopbackProxy relay(plain->port);
   LinkSettings settings = tcpSettings(relay.port());
   settings.connectionAttributes = "program_name:tabulon-attr-test,no pair,zeta:last:colon";
   ASSERT_TRUE(sessionCipher(settings));

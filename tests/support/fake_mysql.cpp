@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "support/relay.hpp"
+#include "support/loopback.hpp"
 
 namespace tabulon::testing {
 namespace {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/loopback.hpp"
+
 namespace tabulon::testing {
 namespace {
 
@@ -34,8 +36,8 @@ struct Held {
   std::string bytes;
 };
 
-// One client connection and its connection to the server.
-struct Relay {
+// One relayed connection: the client side and its connection to the server.
+struct Connection {
   int client = -1;
   int server = -1;
   std::string from_client;  // everything the client sent, for the trigger
@@ -45,7 +47,7 @@ struct Relay {
   std::size_t passed_after_trigger = 0;
   std::deque<Held> held;
 
-  ~Relay() {
+  ~Connection() {
     closeFd(client);
     closeFd(server);
   }
@@ -112,24 +114,21 @@ int connectTo(int port) {
 
 }  // namespace
 
-LoopbackProxy::LoopbackProxy(int target_port, ProxyPlan plan)
+LoopbackProxy::LoopbackProxy(int target_port, ProxyPlan plan, const char* listen_address)
     : target_port_(target_port), plan_(std::move(plan)) {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = 0;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listen_fd_, 16) != 0 ||
-      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &length) != 0 ||
-      ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+  listen_fd_ = listenLoopback(port_, listen_address);
+  if (listen_fd_ < 0 || ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "loopback proxy cannot listen";
     closeFd(listen_fd_);
+    port_ = 0;
     return;
   }
-  port_ = ntohs(addr.sin_port);
   thread_ = std::thread([this] { run(); });
+}
+
+std::string LoopbackProxy::clientBytes() {
+  std::lock_guard lock(client_bytes_mutex_);
+  return client_bytes_;
 }
 
 LoopbackProxy::~LoopbackProxy() {
@@ -144,18 +143,18 @@ LoopbackProxy::~LoopbackProxy() {
 }
 
 void LoopbackProxy::run() {
-  std::vector<std::unique_ptr<Relay>> relays;
+  std::vector<std::unique_ptr<Connection>> relays;
 
-  auto drop = [](Relay& r) {
+  auto drop = [](Connection& r) {
     closeFd(r.client);
     closeFd(r.server);
   };
-  auto cut = [&](Relay& r) {
+  auto cut = [&](Connection& r) {
     if (!r.faulted) ++faulted_;
     r.faulted = true;
     drop(r);
   };
-  auto checkTrigger = [&](Relay& r) {
+  auto checkTrigger = [&](Connection& r) {
     if (!r.triggered && countPackets(r.from_client) >= plan_.after_client_packets &&
         (plan_.after_client_text.empty() ||
          r.from_client.find(plan_.after_client_text) != std::string::npos)) {
@@ -166,7 +165,7 @@ void LoopbackProxy::run() {
       cut(r);
     }
   };
-  auto fromServer = [&](Relay& r, std::string_view bytes) {
+  auto fromServer = [&](Connection& r, std::string_view bytes) {
     if (!r.triggered || plan_.fault == ProxyPlan::Fault::kNone) {
       if (!writeAll(r.client, bytes)) drop(r);
       return;
@@ -191,7 +190,7 @@ void LoopbackProxy::run() {
 
   for (;;) {
     std::vector<pollfd> fds;
-    std::vector<std::pair<Relay*, bool>> owners;  // relay, true for its client side
+    std::vector<std::pair<Connection*, bool>> owners;  // relay, true for its client side
     fds.push_back({stop_pipe_[0], POLLIN, 0});
     if (listen_fd_ >= 0) fds.push_back({listen_fd_, POLLIN, 0});
     const std::size_t first_relay = fds.size();
@@ -214,13 +213,17 @@ void LoopbackProxy::run() {
     if (fds[0].revents) break;
 
     for (std::size_t i = first_relay; i < fds.size(); ++i) {
-      Relay& r = *owners[i - first_relay].first;
+      Connection& r = *owners[i - first_relay].first;
       if (!fds[i].revents || !r.open()) continue;
       std::string bytes;
       bool ended = readAvailable(fds[i].fd, bytes);
       if (owners[i - first_relay].second) {
         if (!bytes.empty() && !writeAll(r.server, bytes)) ended = true;
         r.from_client.append(bytes);
+        if (!bytes.empty()) {
+          std::lock_guard lock(client_bytes_mutex_);
+          client_bytes_.append(bytes);
+        }
         if (!ended) checkTrigger(r);
         if (ended) drop(r);
       } else {
@@ -238,7 +241,7 @@ void LoopbackProxy::run() {
     if (first_relay == 2 && fds[1].revents) {
       const int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client >= 0) {
-        auto relay = std::make_unique<Relay>();
+        auto relay = std::make_unique<Connection>();
         relay->client = client;
         relay->server = connectTo(target_port_);
         if (relay->server >= 0) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -45,7 +46,10 @@ struct ProxyPlan {
 // (port() is then 0) when it cannot listen.
 class LoopbackProxy {
  public:
-  LoopbackProxy(int target_port, ProxyPlan plan);
+  // Listens on a free port of the loopback IPv4 `listen_address` and relays
+  // each connection to 127.0.0.1:`target_port`.
+  explicit LoopbackProxy(int target_port, ProxyPlan plan = {},
+                         const char* listen_address = "127.0.0.1");
   ~LoopbackProxy();
   LoopbackProxy(const LoopbackProxy&) = delete;
   LoopbackProxy& operator=(const LoopbackProxy&) = delete;
@@ -58,6 +62,8 @@ class LoopbackProxy {
   int mostOpenAtOnce() const { return most_open_.load(); }
   // Connections on which the fault has acted.
   int faulted() const { return faulted_.load(); }
+  // Every byte the clients have sent so far, in order of arrival.
+  std::string clientBytes();
 
  private:
   void run();
@@ -70,6 +76,8 @@ class LoopbackProxy {
   std::atomic<int> accepted_{0};
   std::atomic<int> most_open_{0};
   std::atomic<int> faulted_{0};
+  std::mutex client_bytes_mutex_;
+  std::string client_bytes_;
   std::thread thread_;
 };
 

@@ -26,11 +26,14 @@ char32_t simpleTitlecase(char32_t c) {
 bool isUnicodeWhiteSpace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
 
 bool isGoLetter(char32_t c) {
-  if (c == '_') return true;
+  if (c < 0x80) return c == '_' || isAsciiUpper(c) || isAsciiLower(c);
   return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0;
 }
 
-bool isGoDigit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
+bool isGoDigit(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
 
 bool isGoIdentifier(std::string_view s) {
   if (s.empty()) return false;

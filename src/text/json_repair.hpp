@@ -11,8 +11,7 @@ namespace tabulon {
 
 // Returns `json` with, inside string literals only:
 //  - each byte that starts no well-formed UTF-8 sequence replaced by the
-//    three bytes EF BF BD (U+FFFD), one replacement per byte, as
-//    `repairUtf8` does;
+//    three bytes EF BF BD (U+FFFD), one replacement per byte;
 //  - each lone surrogate escape replaced by the six characters "\ufffd": a
 //    high surrogate escape (\uD800..\uDBFF) not directly followed by a low
 //    surrogate escape, or a low surrogate escape (\uDC00..\uDFFF) not

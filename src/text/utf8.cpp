@@ -86,20 +86,4 @@ bool isWellFormedUtf8(std::string_view s) {
   return true;
 }
 
-std::string repairUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t pos = 0; pos < s.size();) {
-    const std::size_t len = wellFormedLength(s, pos);
-    if (len == 0) {
-      appendUtf8(out, kReplacementChar);
-      ++pos;
-    } else {
-      out.append(s.substr(pos, len));
-      pos += len;
-    }
-  }
-  return out;
-}
-
 }  // namespace tabulon

@@ -28,9 +28,6 @@ std::size_t wellFormedLength(std::string_view s, std::size_t pos);
 // True when every byte of `s` belongs to a well-formed sequence.
 bool isWellFormedUtf8(std::string_view s);
 
-// `s` with each ill-formed byte replaced by U+FFFD (EF BF BD).
-std::string repairUtf8(std::string_view s);
-
 }  // namespace tabulon
 
 #endif  // TABULON_TEXT_UTF8_HPP_

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
-#include "schema/link_settings.hpp"
+#include "link/link.hpp"
 
 namespace {
 

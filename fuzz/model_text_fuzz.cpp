@@ -18,9 +18,10 @@
 
 #include "fuzz_check.hpp"
 #include "model/model_safety.hpp"
+#include "model/model_text.hpp"
 #include "model/names.hpp"
 #include "model/template_data.hpp"
-#include "output/model_file.hpp"
+#include "output/whole_file.hpp"
 #include "text/utf8.hpp"
 
 namespace {
@@ -191,12 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         tabulon::isWellFormedUtf8(col.ColumnDefault.String);
   }
 
-  tabulon::ListItem item;
-  item.Pkg = "model";
-  item.Const = "AppDb";
-  tabulon::Config config;
-  config.ModuleName = "example/app";
-  const ModelTemplateData model = tabulon::prepareTemplateData(table, columns, item, config);
+  const tabulon::ModelTarget target{
+      .PackageName = "model", .ModulePath = "example/app", .Const = "AppDb"};
+  const ModelTemplateData model = tabulon::prepareTemplateData(table, columns, target);
   const std::string text = tabulon::renderModelFile(model);
   if (!tabulon::checkModelSafety(model, columns)) return 0;
 

@@ -9,6 +9,9 @@ cd "$root"
 
 bash scripts/setup.sh
 
+# Includes must follow the layering before anything is built.
+bash scripts/module-graph.sh >/dev/null
+
 jobs=$(nproc)
 configure_and_build() {
   local dir=$1

@@ -5,6 +5,7 @@
 
 #include "schema/database.hpp"
 #include "support/fake_mysql.hpp"
+#include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon::testing {
@@ -30,10 +31,10 @@ struct Outcome {
 };
 
 Outcome runQuery(const LinkSettings& settings) {
-  ::testing::internal::CaptureStderr();
-  Database db(settings);
+  testing::RecordedWarnings warnings;
+  Database db(settings, warnings);
   auto result = db.query("SELECT 1", [](Row) -> Result<void> { return {}; });
-  return Outcome{std::move(result), stripTimestamps(::testing::internal::GetCapturedStderr())};
+  return Outcome{std::move(result), warnings.text()};
 }
 
 std::string publicKeyPem() {
@@ -125,7 +126,7 @@ TEST(ConnectionFakeTest, UnknownMethodIsRefusedWithAWarning) {
       ASSERT_FALSE(out.result) << method;
       EXPECT_EQ(out.result.error().message, "this authentication plugin is not supported")
           << method;
-      EXPECT_THAT(out.err, MatchesRegex("\\[mysql\\] auth_guard\\.cpp:[0-9]+: "
+      EXPECT_THAT(out.err, MatchesRegex("\\[mysql\\] [^ ]+:[0-9]+: "
                                         "unknown auth plugin:" +
                                         method + "\n"))
           << method;
@@ -153,7 +154,7 @@ TEST(ConnectionFakeTest, BrokenConnectionsAreInvalid) {
     const Outcome out = runQuery(settings);
     ASSERT_FALSE(out.result);
     EXPECT_EQ(out.result.error().message, "invalid connection");
-    EXPECT_THAT(out.err, MatchesRegex("\\[mysql\\] connection\\.cpp:[0-9]+: " + c.cause + "\n"))
+    EXPECT_THAT(out.err, MatchesRegex("\\[mysql\\] [^ ]+:[0-9]+: " + c.cause + "\n"))
         << c.cause;
   }
 }
@@ -164,15 +165,15 @@ TEST(ConnectionFakeTest, WriteTimeoutOnAPeerThatStopsReading) {
   FakeMysqlServer server(script);
   LinkSettings settings = fakeSettings(server);
   settings.writeTimeout = std::chrono::milliseconds(300);
-  ::testing::internal::CaptureStderr();
-  Database db(settings);
+  testing::RecordedWarnings warnings;
+  Database db(settings, warnings);
   // Far more than the socket buffers of both ends hold.
   const std::string big = "SELECT '" + std::string(32 << 20, 'x') + "'";
   auto result = db.query(big, [](Row) -> Result<void> { return {}; });
-  const std::string err = stripTimestamps(::testing::internal::GetCapturedStderr());
+  const std::string err = warnings.text();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "bad connection");
-  EXPECT_THAT(err, MatchesRegex("\\[mysql\\] connection\\.cpp:[0-9]+: .*\\(i/o timeout\\)\n"));
+  EXPECT_THAT(err, MatchesRegex("\\[mysql\\] [^ ]+:[0-9]+: .*\\(i/o timeout\\)\n"));
 }
 
 TEST(ConnectionFakeTest, GreetingsOfUnsupportedProtocols) {
@@ -217,7 +218,8 @@ TEST(ConnectionFakeTest, LocalFileRequestsGetNothing) {
 
 TEST(ConnectionFakeTest, AnsweredQueryReturnsItsRow) {
   FakeMysqlServer server(FakeScript{});
-  Database db(fakeSettings(server));
+  testing::RecordedWarnings warnings;
+  Database db(fakeSettings(server), warnings);
   std::string value;
   auto ok = db.query("SELECT 1", [&](Row row) -> Result<void> {
     value = std::string(row[0].value_or(""));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "schema/database.hpp"
+#include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon::testing {
@@ -30,8 +31,11 @@ LinkSettings sandboxSettings() {
 }
 
 // The first column of the first row of `sql`, run on a fresh handle.
-Result<std::string> firstValue(const LinkSettings& settings, const std::string& sql) {
-  Database db(settings);
+// Warnings go to `warnings` when given.
+Result<std::string> firstValue(const LinkSettings& settings, const std::string& sql,
+                               testing::RecordedWarnings* warnings = nullptr) {
+  testing::RecordedWarnings ignored;
+  Database db(settings, warnings != nullptr ? *warnings : ignored);
   std::string value;
   auto ok = db.query(sql, [&](Row row) -> Result<void> {
     if (value.empty()) value = std::string(row[0].value_or("NULL"));
@@ -55,13 +59,13 @@ TEST(ConnectionSessionTest, AuthenticationMethods) {
   native.Password = env("TABULON_TEST_NATIVE_PASSWORD");
   EXPECT_TRUE(firstValue(native, "SELECT 1"));
 
-  ::testing::internal::CaptureStderr();
   native.allowNativePasswords = false;
-  auto refused = firstValue(native, "SELECT 1");
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  testing::RecordedWarnings warnings;
+  auto refused = firstValue(native, "SELECT 1", &warnings);
+  const std::string err = warnings.text();
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "this user requires mysql native password authentication");
-  EXPECT_EQ(stripTimestamps(err),
+  EXPECT_EQ(err,
             "[mysql] could not use requested auth plugin 'mysql_native_password': this user "
             "requires mysql native password authentication\n");
 
@@ -119,7 +123,8 @@ TEST(ConnectionSessionTest, SessionSettingsAndPacketLimit) {
   LinkSettings asking = sandboxSettings();
   asking.maxAllowedPacket = 0;
   {
-    Database db(asking);
+    testing::RecordedWarnings warnings;
+    Database db(asking, warnings);
     // 65535 bytes with the command byte: just within the limit.
     const std::string fits = "SELECT '" + std::string(65535 - 1 - 9, 'x') + "'";
     ASSERT_EQ(fits.size() + 1, 65535u);
@@ -140,7 +145,8 @@ TEST(ConnectionSessionTest, SessionSettingsAndPacketLimit) {
 
   LinkSettings small = sandboxSettings();
   small.maxAllowedPacket = 20;
-  Database db(small);
+  testing::RecordedWarnings warnings;
+  Database db(small, warnings);
   auto refused = db.query("SELECT 'twenty bytes'", [](Row) -> Result<void> { return {}; });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "packet for query is too large.");
@@ -166,7 +172,8 @@ TEST(ConnectionSessionTest, InterpolatedParametersAreEscaped) {
     settings.interpolateParams = true;
     settings.charset = c.charset;
     settings.SessionSettings = {{"sql_mode", mode}};
-    Database db(settings);
+    testing::RecordedWarnings warnings;
+    Database db(settings, warnings);
     std::string got;
     const std::string_view params[] = {tricky};
     auto ok = db.queryWithParams("SELECT ?", params, [&](Row row) -> Result<void> {
@@ -188,7 +195,8 @@ TEST(ConnectionSessionTest, CapabilityFlags) {
     settings.multiStatements = on;
     settings.clientFoundRows = on;
     {
-      Database db(settings);
+      testing::RecordedWarnings warnings;
+      Database db(settings, warnings);
       std::string compression;
       ASSERT_TRUE(db.query("SHOW SESSION STATUS LIKE 'Compression'", [&](Row row) -> Result<void> {
         compression = std::string(row[1].value_or(""));
@@ -205,7 +213,8 @@ TEST(ConnectionSessionTest, CapabilityFlags) {
       }));
       EXPECT_EQ(count, on ? "1" : "0");
     }
-    Database db(settings);
+    testing::RecordedWarnings warnings;
+    Database db(settings, warnings);
     auto two = db.query("SELECT 1; SELECT 2", none);
     EXPECT_EQ(two.has_value(), on) << (two ? "" : two.error().message);
   }
@@ -217,7 +226,8 @@ TEST(ConnectionSessionTest, RejectReadOnly) {
   for (const bool reject : {false, true}) {
     LinkSettings settings = sandboxSettings();
     settings.rejectReadOnly = reject;
-    Database db(settings);
+    testing::RecordedWarnings warnings;
+    Database db(settings, warnings);
     auto none = [](Row) -> Result<void> { return {}; };
     ASSERT_TRUE(db.query("START TRANSACTION READ ONLY", none));
     auto refused = db.query("INSERT INTO conn_read_only.t VALUES (1)", none);

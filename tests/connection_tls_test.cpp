@@ -7,6 +7,7 @@
 
 #include "schema/database.hpp"
 #include "support/loopback_proxy.hpp"
+#include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon::testing {
@@ -52,7 +53,8 @@ LinkSettings tcpSettings(int port, std::string host = "127.0.0.1") {
 
 // Runs the query that reports whether the session is encrypted.
 Result<std::string> sessionCipher(const LinkSettings& settings) {
-  Database db(settings);
+  testing::RecordedWarnings warnings;
+  Database db(settings, warnings);
   std::string cipher;
   auto ok = db.query("SHOW SESSION STATUS LIKE 'Ssl_cipher'", [&](Row row) -> Result<void> {
     cipher = std::string(row[1].value_or(""));
@@ -211,16 +213,16 @@ TEST(ConnectionTlsTest, ReadTimeoutAppliesUnderTls) {
   LinkSettings settings = tcpSettings(tls->port);
   settings.tls = TlsChoice::kUnverified;
   settings.readTimeout = std::chrono::milliseconds(300);
-  Database db(settings);
+  testing::RecordedWarnings warnings;
+  Database db(settings, warnings);
   // A quick statement completes within the limit ...
   ASSERT_TRUE(db.query("SELECT SLEEP(0.05)", [](Row) -> Result<void> { return {}; }));
   // ... a slow one ends the connection.
-  ::testing::internal::CaptureStderr();
   auto slow = db.query("SELECT SLEEP(3)", [](Row) -> Result<void> { return {}; });
-  const std::string err = stripTimestamps(::testing::internal::GetCapturedStderr());
+  const std::string err = warnings.text();
   ASSERT_FALSE(slow);
   EXPECT_EQ(slow.error().message, "invalid connection");
-  EXPECT_THAT(err, ::testing::MatchesRegex("\\[mysql\\] connection\\.cpp:[0-9]+: .*\n"));
+  EXPECT_THAT(err, ::testing::MatchesRegex("\\[mysql\\] [^ ]+:[0-9]+: .*\n"));
 }
 
 }  // namespace

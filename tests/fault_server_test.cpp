@@ -97,7 +97,7 @@ TEST(FaultServerTest, AConnectionCutDuringTheColumnQueryFailsThatTableAlone) {
     ASSERT_EQ(lines.size(), 2 * c.failing.size()) << c.name << "\n" << r.err;
     std::string generated_lines;
     for (std::size_t i = 0; i < c.failing.size(); ++i) {
-      EXPECT_THAT(lines[2 * i], MatchesRegex(R"(\[mysql\] [a-z_]+\.cpp:[0-9]+: .+)")) << c.name;
+      EXPECT_THAT(lines[2 * i], MatchesRegex(R"(\[mysql\] [^ ]+:[0-9]+: .+)")) << c.name;
       EXPECT_EQ(lines[2 * i + 1], std::string("Failed to generate model for table ") +
                                       c.failing[i] + ": invalid connection")
           << c.name;
@@ -154,7 +154,7 @@ TEST(FaultServerTest, AServerStallingPastTheReadTimeoutFailsThatTable) {
   ASSERT_EQ(lines.size(), 4u) << r.err;
   for (const std::string table : {"a", "b"}) {
     const std::size_t i = table == "a" ? 0 : 2;
-    EXPECT_THAT(lines[i], MatchesRegex(R"(\[mysql\] [a-z_]+\.cpp:[0-9]+: .+)")) << lines[i];
+    EXPECT_THAT(lines[i], MatchesRegex(R"(\[mysql\] [^ ]+:[0-9]+: .+)")) << lines[i];
     EXPECT_EQ(lines[i + 1], "Failed to generate model for table " + table + ": invalid connection");
   }
   EXPECT_FALSE(pathExists(dir.path() + "/out"));

@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "model/model_safety.hpp"
+#include "model/model_text.hpp"
 #include "model/template_data.hpp"
 #include "output/directories.hpp"
-#include "output/model_file.hpp"
+#include "output/whole_file.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon {
@@ -87,15 +88,13 @@ TEST(GoCompileTest, GeneratedFilesBuildAndVet) {
   writeFile(root + "/core/core.go", kCore);
   writeFile(root + "/core/svc/svc.go", kSvc);
 
-  ListItem item;
-  item.Pkg = "model";
-  item.Const = "UserDb";
-  Config config;
-  config.ModuleName = "example/app";
+  const ModelTarget target{.PackageName = "model", .ModulePath = "example/app", .Const = "UserDb"};
   for (const Table& t : tables()) {
-    const ModelTemplateData data = prepareTemplateData(t.name, t.columns, item, config);
+    const ModelTemplateData data = prepareTemplateData(t.name, t.columns, target);
     ASSERT_TRUE(checkModelSafety(data, t.columns).has_value()) << t.name;
-    ASSERT_TRUE(writeModelFile(root + "/model/" + t.name + ".go", data).has_value()) << t.name;
+    ASSERT_TRUE(
+        writeWholeFile(root + "/model/" + t.name + ".go", renderModelFile(data)).has_value())
+        << t.name;
   }
 
   const std::string env = "GOFLAGS=-mod=mod GOPROXY=off GOTOOLCHAIN=local GOCACHE=" + dir.path() +

@@ -62,13 +62,9 @@ TEST(ModelSafetyTest, RefusesNamesAndDefaultsThatBreakOutOfTheirPlace) {
        {named("x", {"a\x7f", true})},
        R"(column "x" has a default "a\x7f" that cannot be written into a struct tag)"},
   };
-  ListItem item;
-  item.Pkg = "model";
-  item.Const = "Db";
-  Config config;
-  config.ModuleName = "example/app";
+  const ModelTarget target{.PackageName = "model", .ModulePath = "example/app", .Const = "Db"};
   for (const auto& c : cases) {
-    const ModelTemplateData data = prepareTemplateData(c.table, c.columns, item, config);
+    const ModelTemplateData data = prepareTemplateData(c.table, c.columns, target);
     const Result<void> got = checkModelSafety(data, c.columns);
     if (c.want_error.empty()) {
       EXPECT_TRUE(got.has_value()) << c.table << ": " << got.error().message;

@@ -9,13 +9,13 @@ namespace tabulon {
 std::string buildJsonTag(std::string_view columnName) { return toCamelCaseLower(columnName); }
 
 ModelTemplateData prepareTemplateData(std::string_view tableName,
-                                      const std::vector<ColumnInfo>& columns, const ListItem& item,
-                                      const Config& config) {
+                                      const std::vector<ColumnInfo>& columns,
+                                      const ModelTarget& target) {
   ModelTemplateData data;
-  data.PackageName = item.Pkg;
+  data.PackageName = target.PackageName;
   data.TableName = std::string(tableName);
   data.StructName = toCamelCase(tableName);
-  data.Const = item.Const;
+  data.Const = target.Const;
 
   bool uses_time = false;
   data.Columns.reserve(columns.size());
@@ -32,7 +32,7 @@ ModelTemplateData prepareTemplateData(std::string_view tableName,
     data.Columns.push_back(std::move(field));
   }
 
-  data.Imports = {config.ModuleName + "/core", config.ModuleName + "/core/svc",
+  data.Imports = {target.ModulePath + "/core", target.ModulePath + "/core/svc",
                   std::string(kGormImportPath)};
   if (uses_time) data.Imports.emplace_back("time");
   return data;

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "run/config.hpp"
 #include "schema/column_info.hpp"
 
 namespace tabulon {
@@ -25,14 +24,21 @@ struct ColumnField {
   friend bool operator==(const ColumnField&, const ColumnField&) = default;
 };
 
+// What the configuration says about the files of one database entry.
+struct ModelTarget {
+  std::string PackageName;  // the entry's package
+  std::string ModulePath;   // the Go module that imports core and core/svc from
+  std::string Const;        // the database constant in package core
+};
+
 // The data of one model file.
 struct ModelTemplateData {
-  std::string PackageName;           // item.Pkg
+  std::string PackageName;           // target.PackageName
   std::string TableName;             // the table name exactly as listed
   std::string StructName;            // toCamelCase(TableName)
   std::vector<std::string> Imports;  // core, core/svc, gorm, and "time" if used
   std::vector<ColumnField> Columns;  // one per column, in order
-  std::string Const;                 // item.Const
+  std::string Const;                 // target.Const
 };
 
 // The JSON name of a field: toCamelCaseLower(columnName).
@@ -40,12 +46,12 @@ std::string buildJsonTag(std::string_view columnName);
 
 // Derives the model of one table. Never fails and validates no name: empty,
 // colliding or keyword names pass through as computed (see checkModelSafety
-// for what must be refused before writing). Imports are ModuleName + "/core",
-// ModuleName + "/core/svc", kGormImportPath, then "time" when some GoType
+// for what must be refused before writing). Imports are ModulePath + "/core",
+// ModulePath + "/core/svc", kGormImportPath, then "time" when some GoType
 // contains "time.".
 ModelTemplateData prepareTemplateData(std::string_view tableName,
-                                      const std::vector<ColumnInfo>& columns, const ListItem& item,
-                                      const Config& config);
+                                      const std::vector<ColumnInfo>& columns,
+                                      const ModelTarget& target);
 
 }  // namespace tabulon
 

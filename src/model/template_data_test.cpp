@@ -14,18 +14,8 @@ ColumnInfo typed(std::string name, std::string data_type, std::string comment = 
   return col;
 }
 
-ListItem userItem() {
-  ListItem item;
-  item.Pkg = "model";
-  item.Const = "UserDb";
-  return item;
-}
-
-Config appConfig() {
-  Config config;
-  config.OutputDir = "out";
-  config.ModuleName = "example/app";
-  return config;
+ModelTarget userTarget() {
+  return ModelTarget{.PackageName = "model", .ModulePath = "example/app", .Const = "UserDb"};
 }
 
 const std::vector<std::string> kBaseImports = {"example/app/core", "example/app/core/svc",
@@ -45,18 +35,16 @@ TEST(TemplateDataTest, ImportsAddTimeOnlyForTimeTypes) {
       {"year only", {typed("y", "year")}, kBaseImports},
       {"text types", {typed("a", "varchar"), typed("b", "timestamp_x")}, kBaseImports},
   };
-  const ListItem item = userItem();
-  const Config config = appConfig();
+  const ModelTarget target = userTarget();
   for (const auto& c : cases) {
-    const ModelTemplateData data = prepareTemplateData("t", c.columns, item, config);
+    const ModelTemplateData data = prepareTemplateData("t", c.columns, target);
     EXPECT_EQ(data.Imports, c.want) << c.name;
     EXPECT_EQ(data.Columns.size(), c.columns.size()) << c.name;
   }
 }
 
 TEST(TemplateDataTest, FillsEveryField) {
-  const ListItem item = userItem();
-  const Config config = appConfig();
+  const ModelTarget target = userTarget();
   std::vector<ColumnInfo> columns = {
       typed("id", "bigint"), typed("nick_name", "varchar", "昵称\nline two"),
       typed("a_b", "int"),   typed("a__b", "int"),
@@ -65,7 +53,7 @@ TEST(TemplateDataTest, FillsEveryField) {
   columns[0].IsNullable = "NO";
   columns[0].ColumnKey = "PRI";
   columns[0].Extra = "auto_increment";
-  const ModelTemplateData data = prepareTemplateData("user_info", columns, item, config);
+  const ModelTemplateData data = prepareTemplateData("user_info", columns, target);
   EXPECT_EQ(data.PackageName, "model");
   EXPECT_EQ(data.TableName, "user_info");
   EXPECT_EQ(data.StructName, "UserInfo");
@@ -91,7 +79,7 @@ TEST(TemplateDataTest, TableNamesKeepTheirSpelling) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    const ModelTemplateData data = prepareTemplateData(c.table, {}, ListItem{}, Config{});
+    const ModelTemplateData data = prepareTemplateData(c.table, {}, ModelTarget{});
     EXPECT_EQ(data.TableName, c.table) << c.table;
     EXPECT_EQ(data.StructName, c.want_struct) << c.table;
     EXPECT_EQ(data.Imports, (std::vector<std::string>{"/core", "/core/svc", "gorm.io/gorm"}))

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "text/log_line.hpp"
 
 namespace tabulon {
 namespace {
@@ -29,26 +32,7 @@ std::tm localNow() {
   return local;
 }
 
-std::string_view baseName(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
-
-std::string formatTimestamp(const std::tm& t) {
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d ", t.tm_year + 1900,
-                              t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  return std::string(buf, static_cast<std::size_t>(n));
-}
-
-std::string formatLogLine(const std::tm& local, std::string_view message) {
-  std::string line = formatTimestamp(local);
-  line += message;
-  if (line.back() != '\n') line += '\n';
-  return line;
-}
 
 void logLine(std::string_view message) {
   writeAll(STDERR_FILENO, formatLogLine(localNow(), message));
@@ -56,23 +40,17 @@ void logLine(std::string_view message) {
 
 void printText(std::string_view text) { writeAll(STDOUT_FILENO, text); }
 
-void logWarning(std::string_view message) {
-  writeAll(STDERR_FILENO, "[mysql] " + formatLogLine(localNow(), message));
-}
-
-void logWarningAt(std::string_view message, std::source_location where) {
-  std::string text(baseName(where.file_name()));
-  text += ':' + std::to_string(where.line()) + ": ";
-  text += message;
-  logWarning(text);
+void ConsoleWarnings::warn(std::string_view message) {
+  writeAll(STDERR_FILENO, formatWarningLine(localNow(), message));
 }
 
 void fatalStop(std::string_view message, std::source_location where) {
   std::string report = "panic: ";
   report += message;
   report += "\n\ngoroutine 1 [running]:\nmain()\n\t";
-  report += baseName(where.file_name());
-  report += ':' + std::to_string(where.line()) + '\n';
+  std::string place = formatSourcePlace(where);
+  place.resize(place.size() - 2);  // the trace line ends at the line number
+  report += place + '\n';
   writeAll(STDERR_FILENO, report);
   std::_Exit(2);
 }

@@ -1,21 +1,14 @@
-// Every line the tool writes to the console goes through here, so that the
-// formats live in one place and each line leaves in a single write.
+// Every line the tool writes to the console goes through here, so that each
+// line leaves in a single write. The line formats live in text/log_line.
 #ifndef TABULON_RUN_CONSOLE_HPP_
 #define TABULON_RUN_CONSOLE_HPP_
 
-#include <ctime>
 #include <source_location>
-#include <string>
 #include <string_view>
 
+#include "mysql/warning_sink.hpp"
+
 namespace tabulon {
-
-// "YYYY/MM/DD HH:MM:SS " for the given local time.
-std::string formatTimestamp(const std::tm& local);
-
-// A log line: time stamp, message, and a line feed unless the message
-// already ends with one.
-std::string formatLogLine(const std::tm& local, std::string_view message);
 
 // Writes a log line with the current local time to standard error.
 void logLine(std::string_view message);
@@ -23,12 +16,12 @@ void logLine(std::string_view message);
 // Writes `text` unchanged to standard output.
 void printText(std::string_view text);
 
-// A warning of the connection layer: "[mysql] ", the time stamp, the message.
-void logWarning(std::string_view message);
-
-// The same, with "file:line: " of the reporting code before the message.
-void logWarningAt(std::string_view message,
-                  std::source_location where = std::source_location::current());
+// Writes the connection layer's warnings to standard error as
+// "[mysql] " lines with the current local time.
+class ConsoleWarnings final : public WarningSink {
+ public:
+  void warn(std::string_view message) override;
+};
 
 // Writes the fatal-stop report for `message` to standard error and ends the
 // process with exit status 2.

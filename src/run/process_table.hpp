@@ -6,15 +6,17 @@
 
 #include "error.hpp"
 #include "run/config.hpp"
+#include "run/ports.hpp"
 
 namespace tabulon {
 
 // Reads the table's columns over a handle of its own, derives the model and
 // writes it to OutputDir/Pkg/<snake_case(table)>.go. Prints nothing; returns
 // the first error met. Nothing is created on disk when the columns cannot be
-// read.
+// read or the model is refused; the handle is closed last, on every path.
 [[nodiscard]] Result<void> processTable(const ListItem& item, std::string_view table_name,
-                                        const Config& config);
+                                        const Config& config, SchemaSource& schema,
+                                        FileStore& files);
 
 }  // namespace tabulon
 

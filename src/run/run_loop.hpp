@@ -6,14 +6,22 @@
 #include <string_view>
 #include <vector>
 
+#include "run/config.hpp"
+#include "run/ports.hpp"
+
 namespace tabulon {
 
 // True when some element equals `val` byte for byte.
 bool IsInSlice(const std::vector<std::string>& slice, std::string_view val);
 
-// Loads "./tabulon.json" and generates every picked table of every entry.
-// Returns the exit status: 0 after the last entry, 1 at the first failed
-// table listing. A configuration failure ends the process with status 2.
+// Generates every picked table of every entry of `config`, in order, and
+// reports each outcome on `console`. Returns the exit status: 0 after the
+// last entry, 1 at the first failed table listing.
+int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Console& console);
+
+// Loads "./tabulon.json" and runs its entries against the real databases,
+// file system and console. A configuration failure ends the process with
+// status 2.
 int runTabulon();
 
 }  // namespace tabulon

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/printers.hpp"
+#include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon {
@@ -11,6 +12,12 @@ namespace {
 using testing::createDatabase;
 using testing::sandbox;
 
+// Outlives every handle of this file; no test here expects a warning.
+testing::RecordedWarnings& warnings() {
+  static testing::RecordedWarnings recorded;
+  return recorded;
+}
+
 Database sandboxDatabase(const std::string& db) {
   LinkSettings s;
   s.User = sandbox()->user;
@@ -18,7 +25,7 @@ Database sandboxDatabase(const std::string& db) {
   s.Network = "unix";
   s.Address = sandbox()->socket;
   s.DatabaseName = db;
-  return Database(std::move(s));
+  return Database(std::move(s), warnings());
 }
 
 TEST(GetColumnsTest, ReadsEveryColumnInDefinitionOrder) {

@@ -1,11 +1,13 @@
 #include "schema/database.hpp"
 
+#include "mysql/connection_setup.hpp"
+
 namespace tabulon {
 
-Result<Database> openDatabase(std::string_view link) {
+Result<Database> openDatabase(std::string_view link, WarningSink& warnings) {
   auto settings = parseLink(link);
   if (!settings) return std::unexpected(settings.error());
-  return Database(std::move(*settings));
+  return Database(std::move(*settings), warnings);
 }
 
 Result<Connection*> Database::connection() {
@@ -13,7 +15,7 @@ Result<Connection*> Database::connection() {
   // up a new one, like a set-up that failed.
   if (connection_ && !connection_->isOpen()) connection_.reset();
   if (!connection_) {
-    auto connected = setUpConnection(settings_);
+    auto connected = setUpConnection(settings_, *warnings_);
     if (!connected) return std::unexpected(connected.error());
     connection_.emplace(std::move(*connected));
   }

@@ -7,14 +7,18 @@
 #include <string_view>
 
 #include "error.hpp"
-#include "schema/connection.hpp"
-#include "schema/link_settings.hpp"
+#include "link/link.hpp"
+#include "mysql/connection.hpp"
+#include "mysql/warning_sink.hpp"
 
 namespace tabulon {
 
 class Database {
  public:
-  explicit Database(LinkSettings settings) : settings_(std::move(settings)) {}
+  // `warnings` receives the connection layer's warnings and must outlive
+  // the handle.
+  Database(LinkSettings settings, WarningSink& warnings)
+      : settings_(std::move(settings)), warnings_(&warnings) {}
 
   // Both run on the handle's connection, setting it up first when there is
   // none; a set-up failure is the statement's error and leaves the handle
@@ -32,12 +36,13 @@ class Database {
   [[nodiscard]] Result<Connection*> connection();
 
   LinkSettings settings_;
+  WarningSink* warnings_;
   std::optional<Connection> connection_;
 };
 
 // Parses `link` and returns a handle that holds the settings and no
 // connection; nothing is sent anywhere. Fails with parseLink's error.
-[[nodiscard]] Result<Database> openDatabase(std::string_view link);
+[[nodiscard]] Result<Database> openDatabase(std::string_view link, WarningSink& warnings);
 
 }  // namespace tabulon
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "schema/database.hpp"
+#include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon {
@@ -21,7 +22,8 @@ constexpr char kUser[] = "link%user";
 constexpr char kPassword[] = "p@ss:w/rd(x)?&=%41";
 
 std::string sessionFacts(std::string_view link) {
-  auto db = openDatabase(link);
+  testing::RecordedWarnings warnings;
+  auto db = openDatabase(link, warnings);
   if (!db) return "open: " + db.error().message;
   std::string facts;
   auto done = db->query("SELECT CURRENT_USER(), DATABASE()", [&facts](Row row) -> Result<void> {

@@ -4,8 +4,8 @@
 
 namespace tabulon {
 
-Result<std::vector<std::string>> getTables(std::string_view link) {
-  auto db = openDatabase(link);
+Result<std::vector<std::string>> getTables(std::string_view link, WarningSink& warnings) {
+  auto db = openDatabase(link, warnings);
   if (!db) return std::unexpected(db.error());
   std::vector<std::string> names;
   auto listed = db->query("SHOW TABLES", [&](Row row) -> Result<void> {

@@ -1,0 +1,128 @@
+#include "link/duration.hpp"
+
+#include <cstdint>
+#include <limits>
+
+namespace tabulon {
+namespace {
+
+constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;  // |INT64_MIN|
+
+struct Unit {
+  std::string_view name;
+  std::uint64_t nanoseconds;
+};
+
+constexpr Unit kUnits[] = {
+    {"ns", 1},
+    {"us", 1'000},
+    {"\xc2\xb5s", 1'000},  // U+00B5 MICRO SIGN
+    {"\xce\xbcs", 1'000},  // U+03BC GREEK SMALL LETTER MU
+    {"ms", 1'000'000},
+    {"s", 1'000'000'000},
+    {"m", 60'000'000'000},
+    {"h", 3'600'000'000'000},
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::unexpected<Error> invalid(std::string_view whole) {
+  return fail("time: invalid duration " + quoteDurationText(whole));
+}
+
+// floor(0.<digits> * unit), exact for any number of digits: multiplying the
+// digit string by `unit` from the least significant digit leaves the integer
+// part as the final carry. The carry stays below `unit`, so nothing overflows.
+std::uint64_t fractionNanoseconds(std::string_view digits, std::uint64_t unit) {
+  std::uint64_t carry = 0;
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    carry = (static_cast<std::uint64_t>(*it - '0') * unit + carry) / 10;
+  }
+  return carry;
+}
+
+}  // namespace
+
+std::string quoteDurationText(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : s) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+Result<Duration> parseDuration(std::string_view whole) {
+  std::string_view s = whole;
+  bool negative = false;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s == "0") return Duration{0};
+  if (s.empty()) return invalid(whole);
+
+  // Magnitude in nanoseconds. Every partial value is kept at most 2^63, so
+  // the sums below cannot wrap.
+  std::uint64_t total = 0;
+  while (!s.empty()) {
+    if (!isDigit(s.front()) && s.front() != '.') return invalid(whole);
+
+    std::size_t i = 0;
+    while (i < s.size() && isDigit(s[i])) ++i;
+    const std::string_view integer_digits = s.substr(0, i);
+    std::string_view fraction_digits;
+    if (i < s.size() && s[i] == '.') {
+      const std::size_t start = ++i;
+      while (i < s.size() && isDigit(s[i])) ++i;
+      fraction_digits = s.substr(start, i - start);
+    }
+    if (integer_digits.empty() && fraction_digits.empty()) return invalid(whole);
+
+    const std::size_t unit_start = i;
+    while (i < s.size() && !isDigit(s[i]) && s[i] != '.') ++i;
+    const std::string_view unit_name = s.substr(unit_start, i - unit_start);
+    s.remove_prefix(i);
+    if (unit_name.empty()) {
+      return fail("time: missing unit in duration " + quoteDurationText(whole));
+    }
+    const Unit* unit = nullptr;
+    for (const Unit& u : kUnits) {
+      if (u.name == unit_name) unit = &u;
+    }
+    if (unit == nullptr) {
+      return fail("time: unknown unit " + quoteDurationText(unit_name) + " in duration " +
+                  quoteDurationText(whole));
+    }
+
+    // The range is checked only once the group's unit is known to be good.
+    std::uint64_t value = 0;
+    for (const char c : integer_digits) {
+      const auto digit = static_cast<std::uint64_t>(c - '0');
+      if (value > (kMaxMagnitude - digit) / 10) return invalid(whole);
+      value = value * 10 + digit;
+    }
+    if (value > kMaxMagnitude / unit->nanoseconds) return invalid(whole);
+    value = value * unit->nanoseconds + fractionNanoseconds(fraction_digits, unit->nanoseconds);
+    if (value > kMaxMagnitude - total) return invalid(whole);
+    total += value;
+  }
+  if (!negative && total == kMaxMagnitude) return invalid(whole);
+  if (negative) {
+    // -(2^63) has no positive counterpart; build it without negating.
+    if (total == kMaxMagnitude) return Duration{std::numeric_limits<std::int64_t>::min()};
+    return Duration{-static_cast<std::int64_t>(total)};
+  }
+  return Duration{static_cast<std::int64_t>(total)};
+}
+
+}  // namespace tabulon

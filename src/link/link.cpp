@@ -1,0 +1,153 @@
+// Connection strings: [user[:password]@][net[(addr)]]/dbname[?params].
+#include <algorithm>
+#include <string>
+
+#include "link/link.hpp"
+#include "link/link_params.hpp"
+#include "text/go_quote.hpp"
+#include "text/percent.hpp"
+
+namespace tabulon {
+namespace {
+
+// Character sets whose multi-byte characters can contain the byte of a
+// backslash or quote, so escaping on the client side is not safe with them.
+constexpr std::string_view kUnsafeCollations[] = {
+    "big5_chinese_ci",    "sjis_japanese_ci",  "gbk_chinese_ci",
+    "big5_bin",           "gb2312_bin",        "gbk_bin",
+    "sjis_bin",           "cp932_japanese_ci", "cp932_bin",
+    "gb18030_chinese_ci", "gb18030_bin",       "gb18030_unicode_520_ci",
+};
+
+constexpr std::string_view kDefaultPort = "3306";
+
+// Splits the text before the last "/" into login and location. Passwords may
+// hold "@" and ":", which is why the login ends at the last "@" and the user
+// at the first ":".
+Result<void> splitServerPart(std::string_view server, LinkSettings& settings) {
+  std::string_view location = server;
+  if (const std::size_t at = server.rfind('@'); at != std::string_view::npos) {
+    const std::string_view login = server.substr(0, at);
+    location = server.substr(at + 1);
+    const std::size_t colon = login.find(':');
+    settings.User = std::string(login.substr(0, colon));
+    if (colon != std::string_view::npos) settings.Password = std::string(login.substr(colon + 1));
+  }
+  const std::size_t open = location.find('(');
+  if (open == std::string_view::npos) {
+    settings.Network = std::string(location);
+    return {};
+  }
+  // "(" must pair with a ")" that ends the location part; a ")" elsewhere
+  // means the last "/" was probably inside an unescaped parameter value.
+  if (location.back() != ')') {
+    if (location.find(')', open + 1) != std::string_view::npos) {
+      return fail("invalid DSN: did you forget to escape a param value?");
+    }
+    return fail("invalid DSN: network address not terminated (missing closing brace)");
+  }
+  settings.Network = std::string(location.substr(0, open));
+  settings.Address = std::string(location.substr(open + 1, location.size() - open - 2));
+  return {};
+}
+
+// "host:port" with one colon and no brackets, or "[host]:port" whose only
+// brackets are the leading "[" and a "]" directly before the last ":".
+bool hasPort(std::string_view address) {
+  const auto count = [address](char c) { return std::ranges::count(address, c); };
+  if (count(':') == 1 && count('[') == 0 && count(']') == 0) return true;
+  if (address.empty() || address.front() != '[') return false;
+  if (count('[') != 1 || count(']') != 1) return false;
+  const std::size_t close = address.find(']');
+  return close + 1 < address.size() && address[close + 1] == ':' && address.rfind(':') == close + 1;
+}
+
+std::string withDefaultPort(std::string_view address) {
+  if (hasPort(address)) return std::string(address);
+  // A bracketed IPv6 host without a port only needs the port; bracketing it
+  // again would give an address no connection can use.
+  if (address.size() >= 2 && address.front() == '[' && address.back() == ']' &&
+      address.find_first_of("[]", 1) == address.size() - 1) {
+    return std::string(address) + ":" + std::string(kDefaultPort);
+  }
+  if (address.find(':') == std::string_view::npos) {
+    return std::string(address) + ":" + std::string(kDefaultPort);
+  }
+  return "[" + std::string(address) + "]:" + std::string(kDefaultPort);
+}
+
+Result<void> normalise(const std::string& tls_text, LinkSettings& settings) {
+  if (settings.interpolateParams &&
+      std::ranges::find(kUnsafeCollations, settings.collation) != std::end(kUnsafeCollations)) {
+    return fail("invalid DSN: interpolateParams can not be used with unsafe collations");
+  }
+  if (settings.Network.empty()) settings.Network = "tcp";
+  if (settings.Address.empty()) {
+    if (settings.Network == "tcp") {
+      settings.Address = "127.0.0.1:" + std::string(kDefaultPort);
+    } else if (settings.Network == "unix") {
+      settings.Address = "/tmp/mysql.sock";
+    } else {
+      return fail("default addr for network '" + settings.Network + "' unknown");
+    }
+  } else if (settings.Network == "tcp") {
+    settings.Address = withDefaultPort(settings.Address);
+  }
+
+  if (tls_text.empty() || tls_text == "false") {
+    settings.tls = TlsChoice::kNone;
+  } else if (tls_text == "true") {
+    settings.tls = TlsChoice::kVerified;
+  } else if (tls_text == "skip-verify") {
+    settings.tls = TlsChoice::kUnverified;
+  } else if (tls_text == "preferred") {
+    settings.tls = TlsChoice::kPreferred;
+    settings.allowFallbackToPlaintext = true;
+  } else {
+    return fail("invalid value / unknown config name: " + tls_text);
+  }
+
+  // No public keys are ever registered, so any name is unknown.
+  if (!settings.serverPubKey.empty()) {
+    return fail("invalid value / unknown server pub key name: " + settings.serverPubKey);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<LinkSettings> parseLink(std::string_view link) {
+  LinkSettings settings;
+  std::string tls_text;
+  // The last "/" splits: passwords and socket paths may contain slashes.
+  const std::size_t slash = link.rfind('/');
+  if (slash == std::string_view::npos) {
+    if (!link.empty()) return fail("invalid DSN: missing the slash separating the database name");
+  } else {
+    if (slash > 0) {
+      if (auto split = splitServerPart(link.substr(0, slash), settings); !split) {
+        return std::unexpected(split.error());
+      }
+    }
+    const std::string_view database = link.substr(slash + 1);
+    const std::size_t question = database.find('?');
+    const std::string_view name = database.substr(0, question);
+    if (question != std::string_view::npos) {
+      if (auto applied = applyLinkParams(database.substr(question + 1), settings, tls_text);
+          !applied) {
+        return std::unexpected(applied.error());
+      }
+    }
+    auto decoded = percentDecode(name, PercentForm::kPath);
+    if (!decoded) {
+      return fail("invalid dbname " + quoteText(name) + ": " + decoded.error().message);
+    }
+    settings.DatabaseName = std::move(*decoded);
+  }
+  if (auto normalised = normalise(tls_text, settings); !normalised) {
+    return std::unexpected(normalised.error());
+  }
+  return settings;
+}
+
+}  // namespace tabulon

@@ -1,0 +1,66 @@
+// The parsed and normalised form of one connection string.
+#ifndef TABULON_LINK_LINK_HPP_
+#define TABULON_LINK_LINK_HPP_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "link/duration.hpp"
+
+namespace tabulon {
+
+enum class TlsChoice {
+  kNone,        // no TLS
+  kVerified,    // TLS, certificate checked against the host part of Address
+  kUnverified,  // TLS, no certificate check
+  kPreferred,   // TLS without check when offered, plain text otherwise
+};
+
+struct LinkSettings {
+  std::string User;
+  std::string Password;
+  std::string Network = "tcp";
+  std::string Address;
+  std::string DatabaseName;
+  // Parameters whose key is none of the known ones, decoded. Later pieces
+  // with the same key replace earlier ones.
+  std::map<std::string, std::string> SessionSettings;
+
+  bool allowAllFiles = false;
+  bool allowCleartextPasswords = false;
+  bool allowFallbackToPlaintext = false;
+  bool allowNativePasswords = true;
+  bool allowOldPasswords = false;
+  std::vector<std::string> charset;
+  bool checkConnLiveness = true;
+  bool clientFoundRows = false;
+  std::string collation;
+  bool columnsWithAlias = false;
+  bool compress = false;
+  std::string connectionAttributes;  // decoded "name:value,..." list
+  bool interpolateParams = false;
+  std::string loc = "UTC";  // zone name as given ("UTC", "Local", or IANA)
+  std::int64_t maxAllowedPacket = 64 << 20;
+  bool multiStatements = false;
+  bool parseTime = false;
+  Duration readTimeout{0};
+  bool rejectReadOnly = false;
+  std::string serverPubKey;
+  Duration timeTruncate{0};
+  Duration timeout{0};
+  TlsChoice tls = TlsChoice::kNone;
+  Duration writeTimeout{0};
+};
+
+// Parses a connection string. Contacts no server; the only outside lookup is
+// the system's zoneinfo database for `loc`. On failure the message is the
+// exact text the user sees and no settings are returned.
+[[nodiscard]] Result<LinkSettings> parseLink(std::string_view link);
+
+}  // namespace tabulon
+
+#endif  // TABULON_LINK_LINK_HPP_

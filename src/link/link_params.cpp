@@ -1,0 +1,183 @@
+#include "link/link_params.hpp"
+
+#include <unicode/uchar.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "link/duration.hpp"
+#include "link/time_zone.hpp"
+#include "text/go_quote.hpp"
+#include "text/percent.hpp"
+#include "text/utf8.hpp"
+
+namespace tabulon {
+namespace {
+
+struct BoolParam {
+  std::string_view key;
+  bool LinkSettings::*member;
+};
+
+constexpr BoolParam kBoolParams[] = {
+    {"allowAllFiles", &LinkSettings::allowAllFiles},
+    {"allowCleartextPasswords", &LinkSettings::allowCleartextPasswords},
+    {"allowFallbackToPlaintext", &LinkSettings::allowFallbackToPlaintext},
+    {"allowNativePasswords", &LinkSettings::allowNativePasswords},
+    {"allowOldPasswords", &LinkSettings::allowOldPasswords},
+    {"checkConnLiveness", &LinkSettings::checkConnLiveness},
+    {"clientFoundRows", &LinkSettings::clientFoundRows},
+    {"columnsWithAlias", &LinkSettings::columnsWithAlias},
+    {"compress", &LinkSettings::compress},
+    {"interpolateParams", &LinkSettings::interpolateParams},
+    {"multiStatements", &LinkSettings::multiStatements},
+    {"parseTime", &LinkSettings::parseTime},
+    {"rejectReadOnly", &LinkSettings::rejectReadOnly},
+};
+
+struct DurationParam {
+  std::string_view key;
+  Duration LinkSettings::*member;
+};
+
+// timeTruncate is absent: its error is wrapped differently.
+constexpr DurationParam kDurationParams[] = {
+    {"readTimeout", &LinkSettings::readTimeout},
+    {"timeout", &LinkSettings::timeout},
+    {"writeTimeout", &LinkSettings::writeTimeout},
+};
+
+Result<std::int64_t> parseInt64(std::string_view value) {
+  const std::string prefix = "strconv.ParseInt: parsing " + quoteText(value) + ": ";
+  std::string_view digits = value;
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return fail(prefix + "invalid syntax");
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return fail(prefix + "invalid syntax");
+  }
+  // Accumulate the magnitude; the negative range is one larger.
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  std::uint64_t magnitude = 0;
+  for (const char c : digits) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (magnitude > (limit - digit) / 10) return fail(prefix + "value out of range");
+    magnitude = magnitude * 10 + digit;
+  }
+  if (!negative) return static_cast<std::int64_t>(magnitude);
+  return static_cast<std::int64_t>(0 - magnitude);  // two's complement; exact for -2^63
+}
+
+// Lower-cases with the simple Unicode mappings, so that for instance the
+// Kelvin sign reads as "k"; ill-formed bytes read as U+FFFD.
+std::string toLowerSimple(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) {
+    const char32_t c = decodeUtf8(s, pos);
+    appendUtf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+  }
+  return out;
+}
+
+Result<std::string> tlsText(std::string_view value) {
+  if (const auto as_bool = parseLinkBool(value)) return *as_bool ? "true" : "false";
+  std::string lower = toLowerSimple(value);
+  if (lower == "skip-verify" || lower == "preferred") return lower;
+  auto decoded = percentDecode(value, PercentForm::kQuery);
+  if (!decoded) return fail("invalid value for TLS config name: " + decoded.error().message);
+  return decoded;
+}
+
+std::vector<std::string> splitAtCommas(std::string_view value) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = value.find(',', start);
+    parts.emplace_back(value.substr(start, comma - start));
+    if (comma == std::string_view::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+Result<void> applyParam(std::string_view key, std::string_view value, LinkSettings& settings,
+                        std::string& tls_text) {
+  for (const BoolParam& param : kBoolParams) {
+    if (key != param.key) continue;
+    const auto parsed = parseLinkBool(value);
+    if (!parsed) return std::unexpected(parsed.error());
+    settings.*param.member = *parsed;
+    return {};
+  }
+  for (const DurationParam& param : kDurationParams) {
+    if (key != param.key) continue;
+    const auto parsed = parseDuration(value);
+    if (!parsed) return std::unexpected(parsed.error());
+    settings.*param.member = *parsed;
+    return {};
+  }
+  if (key == "timeTruncate") {
+    const auto parsed = parseDuration(value);
+    if (!parsed) {
+      return fail("invalid timeTruncate value: " + std::string(value) +
+                  ", error: " + parsed.error().message);
+    }
+    settings.timeTruncate = *parsed;
+  } else if (key == "charset") {
+    settings.charset = splitAtCommas(value);
+  } else if (key == "collation") {
+    settings.collation = std::string(value);
+  } else if (key == "connectionAttributes") {
+    auto decoded = percentDecode(value, PercentForm::kQuery);
+    if (!decoded) return fail("invalid connectionAttributes value: " + decoded.error().message);
+    settings.connectionAttributes = std::move(*decoded);
+  } else if (key == "loc") {
+    auto decoded = percentDecode(value, PercentForm::kQuery);
+    if (!decoded) return std::unexpected(decoded.error());
+    if (auto zone = checkTimeZone(*decoded); !zone) return zone;
+    settings.loc = std::move(*decoded);
+  } else if (key == "maxAllowedPacket") {
+    const auto parsed = parseInt64(value);
+    if (!parsed) return std::unexpected(parsed.error());
+    settings.maxAllowedPacket = *parsed;
+  } else if (key == "serverPubKey") {
+    auto decoded = percentDecode(value, PercentForm::kQuery);
+    if (!decoded) return fail("invalid value for server pub key name: " + decoded.error().message);
+    settings.serverPubKey = std::move(*decoded);
+  } else if (key == "strict") {
+    return fail("strict mode has been removed.");
+  } else if (key == "tls") {
+    auto text = tlsText(value);
+    if (!text) return std::unexpected(text.error());
+    tls_text = std::move(*text);
+  } else {
+    auto decoded = percentDecode(value, PercentForm::kQuery);
+    if (!decoded) return std::unexpected(decoded.error());
+    settings.SessionSettings.insert_or_assign(std::string(key), std::move(*decoded));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<bool> parseLinkBool(std::string_view value) {
+  if (value == "1" || value == "true" || value == "TRUE" || value == "True") return true;
+  if (value == "0" || value == "false" || value == "FALSE" || value == "False") return false;
+  return fail("invalid bool value: " + std::string(value));
+}
+
+Result<void> applyLinkParams(std::string_view list, LinkSettings& settings, std::string& tls_text) {
+  for (std::size_t start = 0;;) {
+    const std::size_t amp = list.find('&', start);
+    const std::string_view piece = list.substr(start, amp - start);
+    if (const std::size_t eq = piece.find('='); eq != std::string_view::npos) {
+      auto applied = applyParam(piece.substr(0, eq), piece.substr(eq + 1), settings, tls_text);
+      if (!applied) return applied;
+    }
+    if (amp == std::string_view::npos) return {};
+    start = amp + 1;
+  }
+}
+
+}  // namespace tabulon

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "link/link.hpp"
+
+namespace tabulon {
+namespace {
+
+using std::chrono::seconds;
+
+LinkSettings parseOk(std::string_view link) {
+  auto got = parseLink(link);
+  EXPECT_TRUE(got.has_value()) << link << ": " << got.error().message;
+  return got.value_or(LinkSettings{});
+}
+
+TEST(ParseLinkTest, SplitsLoginLocationAndDatabase) {
+  const struct {
+    std::string_view input;
+    std::string user, password, network, address, database;
+  } cases[] = {
+      {"", "", "", "tcp", "127.0.0.1:3306", ""},
+      {"/", "", "", "tcp", "127.0.0.1:3306", ""},
+      {"/shop", "", "", "tcp", "127.0.0.1:3306", "shop"},
+      {"app@tcp(127.0.0.1)/shop", "app", "", "tcp", "127.0.0.1:3306", "shop"},
+      {"app@tcp(192.168.1.20:3307)/shop", "app", "", "tcp", "192.168.1.20:3307", "shop"},
+      {"app@tcp(::1)/shop", "app", "", "tcp", "[::1]:3306", "shop"},
+      {"app@tcp([::1]:3307)/shop", "app", "", "tcp", "[::1]:3307", "shop"},
+      {"app@tcp(db.example:)/shop", "app", "", "tcp", "db.example:", "shop"},  // empty port kept
+      {"app@tcp([::1])/shop", "app", "", "tcp", "[::1]:3306", "shop"},  // only the port added
+      {"app@tcp()/shop", "app", "", "tcp", "127.0.0.1:3306", "shop"},
+      {"app@(127.0.0.1)/shop", "app", "", "tcp", "127.0.0.1:3306", "shop"},
+      {"app@/shop", "app", "", "tcp", "127.0.0.1:3306", "shop"},
+      {"app@unix(/var/run/mysqld/mysqld.sock)/shop", "app", "", "unix",
+       "/var/run/mysqld/mysqld.sock", "shop"},
+      {"app@unix/shop", "app", "", "unix", "/tmp/mysql.sock", "shop"},
+      {"app@unix(relative.sock)/shop", "app", "", "unix", "relative.sock", "shop"},  // no port
+      {"app@tcp4(localhost)/shop", "app", "", "tcp4", "localhost", "shop"},
+      {"app:s3cret@tcp(db:3306)/shop", "app", "s3cret", "tcp", "db:3306", "shop"},
+      {"app:p@ss:w/rd@tcp(db)/shop", "app", "p@ss:w/rd", "tcp", "db:3306", "shop"},
+      {"app:a(b)?c&d@tcp(db)/shop", "app", "a(b)?c&d", "tcp", "db:3306", "shop"},
+      {"app:@/shop", "app", "", "tcp", "127.0.0.1:3306", "shop"},
+      {":pw@/shop", "", "pw", "tcp", "127.0.0.1:3306", "shop"},
+      {"a%40b:p%2Fw+x@/shop", "a%40b", "p%2Fw+x", "tcp", "127.0.0.1:3306", "shop"},  // literal
+      {"/sh%2Fop", "", "", "tcp", "127.0.0.1:3306", "sh/op"},
+      {"/a+b", "", "", "tcp", "127.0.0.1:3306", "a+b"},
+      {"/%E5%BA%97", "", "", "tcp", "127.0.0.1:3306", "\xe5\xba\x97"},
+      {"/shop?a=1?b", "", "", "tcp", "127.0.0.1:3306", "shop"},
+      {"/shop?", "", "", "tcp", "127.0.0.1:3306", "shop"},
+  };
+  for (const auto& c : cases) {
+    const LinkSettings got = parseOk(c.input);
+    EXPECT_EQ(got.User, c.user) << c.input;
+    EXPECT_EQ(got.Password, c.password) << c.input;
+    EXPECT_EQ(got.Network, c.network) << c.input;
+    EXPECT_EQ(got.Address, c.address) << c.input;
+    EXPECT_EQ(got.DatabaseName, c.database) << c.input;
+  }
+}
+
+TEST(ParseLinkTest, DefaultsWithoutParameters) {
+  const LinkSettings got = parseOk("/shop");
+  const LinkSettings want;
+  EXPECT_EQ(got.SessionSettings, want.SessionSettings);
+  EXPECT_TRUE(got.allowNativePasswords);
+  EXPECT_TRUE(got.checkConnLiveness);
+  EXPECT_FALSE(got.allowFallbackToPlaintext);
+  EXPECT_TRUE(got.charset.empty());
+  EXPECT_EQ(got.loc, "UTC");
+  EXPECT_EQ(got.maxAllowedPacket, 67108864);
+  EXPECT_EQ(got.timeout.count(), 0);
+  EXPECT_EQ(got.tls, TlsChoice::kNone);
+}
+
+TEST(ParseLinkTest, FailureMessages) {
+  const struct {
+    std::string_view input;
+    std::string want;
+  } cases[] = {
+      {"shop", "invalid DSN: missing the slash separating the database name"},
+      {"app@tcp(127.0.0.1:3306)", "invalid DSN: missing the slash separating the database name"},
+      {"app@tcp(127.0.0.1:3306)/shop?loc=Europe/Paris",
+       "invalid DSN: did you forget to escape a param value?"},
+      {"app@tcp(127.0.0.1:3306/shop",
+       "invalid DSN: network address not terminated (missing closing brace)"},
+      {"app@tcp(/shop", "invalid DSN: network address not terminated (missing closing brace)"},
+      {"app@tcp)(/shop", "invalid DSN: network address not terminated (missing closing brace)"},
+      {"/shop?parseTime=yes", "invalid bool value: yes"},
+      {"/shop?parseTime=", "invalid bool value: "},
+      {"/shop?timeout=5", R"(time: missing unit in duration "5")"},
+      {"/shop?readTimeout=1x", R"(time: unknown unit "x" in duration "1x")"},
+      {"/shop?writeTimeout=", R"(time: invalid duration "")"},
+      {"/shop?timeTruncate=1d",
+       R"(invalid timeTruncate value: 1d, error: time: unknown unit "d" in duration "1d")"},
+      {"/shop?maxAllowedPacket=64M", R"(strconv.ParseInt: parsing "64M": invalid syntax)"},
+      {"/shop?maxAllowedPacket=", R"(strconv.ParseInt: parsing "": invalid syntax)"},
+      {"/shop?maxAllowedPacket=9223372036854775808",
+       R"(strconv.ParseInt: parsing "9223372036854775808": value out of range)"},
+      {"/shop?maxAllowedPacket=-9223372036854775809",
+       R"(strconv.ParseInt: parsing "-9223372036854775809": value out of range)"},
+      {"/shop?loc=%zz", R"(invalid URL escape "%zz")"},
+      {"/shop?sql_mode=%27ANSI%2", R"(invalid URL escape "%2")"},
+      {"/shop?connectionAttributes=a:%",
+       R"(invalid connectionAttributes value: invalid URL escape "%")"},
+      {"/shop?serverPubKey=%4",
+       R"(invalid value for server pub key name: invalid URL escape "%4")"},
+      {"/shop?tls=%g1", R"(invalid value for TLS config name: invalid URL escape "%g1")"},
+      {"/shop?loc=..%2Fetc%2Fpasswd", "time: invalid location name"},
+      {"/shop?loc=%2Fetc%2Flocaltime", "time: invalid location name"},
+      {"/shop?loc=%5CUTC", "time: invalid location name"},
+      {"/shop?loc=Nowhere%2FLand", "unknown time zone Nowhere/Land"},
+      {"/shop?strict=true", "strict mode has been removed."},
+      {"/shop?strict=", "strict mode has been removed."},
+      {"/sh%zzop", R"(invalid dbname "sh%zzop": invalid URL escape "%zz")"},
+      {"/a\"b\t%", "invalid dbname \"a\\\"b\\t%\": invalid URL escape \"%\""},
+      {"/shop?interpolateParams=true&collation=gbk_chinese_ci",
+       "invalid DSN: interpolateParams can not be used with unsafe collations"},
+      {"/shop?collation=gb18030_unicode_520_ci&interpolateParams=1",
+       "invalid DSN: interpolateParams can not be used with unsafe collations"},
+      {"app@localhost/shop", "default addr for network 'localhost' unknown"},
+      {"app@tcp4/shop", "default addr for network 'tcp4' unknown"},
+      {"/shop?tls=tRUE", "invalid value / unknown config name: tRUE"},
+      {"/shop?tls=custom+name%21", "invalid value / unknown config name: custom name!"},
+      {"/shop?tls=yes", "invalid value / unknown config name: yes"},
+      {"/shop?serverPubKey=my+key", "invalid value / unknown server pub key name: my key"},
+  };
+  for (const auto& c : cases) {
+    const auto got = parseLink(c.input);
+    ASSERT_FALSE(got.has_value()) << c.input;
+    EXPECT_EQ(got.error().message, c.want) << c.input;
+  }
+}
+
+TEST(ParseLinkTest, FirstFaultInCheckingOrderIsReported) {
+  const struct {
+    std::string_view input;
+    std::string want;
+  } cases[] = {
+      // Address part before parameters.
+      {"app@tcp(db/shop?parseTime=maybe",
+       "invalid DSN: network address not terminated (missing closing brace)"},
+      // Parameters before the database name.
+      {"/sh%zzop?parseTime=maybe", "invalid bool value: maybe"},
+      // Parameters in the order written.
+      {"/shop?timeout=5&parseTime=maybe", R"(time: missing unit in duration "5")"},
+      {"/shop?parseTime=maybe&timeout=5", "invalid bool value: maybe"},
+      // A bad value that a later piece would replace still fails.
+      {"/shop?compress=no&compress=1", "invalid bool value: no"},
+      // The database name before normalisation.
+      {"app@localhost/sh%zzop?interpolateParams=1&collation=sjis_bin&tls=x",
+       R"(invalid dbname "sh%zzop": invalid URL escape "%zz")"},
+      // Normalisation steps in their order.
+      {"app@localhost/shop?interpolateParams=1&collation=sjis_bin&tls=x",
+       "invalid DSN: interpolateParams can not be used with unsafe collations"},
+      {"app@localhost/shop?tls=x&serverPubKey=k", "default addr for network 'localhost' unknown"},
+      {"/shop?serverPubKey=k&tls=x", "invalid value / unknown config name: x"},
+  };
+  for (const auto& c : cases) {
+    const auto got = parseLink(c.input);
+    ASSERT_FALSE(got.has_value()) << c.input;
+    EXPECT_EQ(got.error().message, c.want) << c.input;
+  }
+}
+
+TEST(ParseLinkTest, BooleanForms) {
+  const struct {
+    std::string_view value;
+    bool want;
+  } accepted[] = {
+      {"1", true},  {"true", true},   {"TRUE", true},   {"True", true},
+      {"0", false}, {"false", false}, {"FALSE", false}, {"False", false},
+  };
+  for (const auto& c : accepted) {
+    const std::string link =
+        "/shop?compress=" + std::string(c.value) + "&allowNativePasswords=" + std::string(c.value);
+    const LinkSettings got = parseOk(link);
+    EXPECT_EQ(got.compress, c.want) << link;
+    EXPECT_EQ(got.allowNativePasswords, c.want) << link;
+  }
+  const std::string_view rejected[] = {"", "yes", "no", "tRUE", "t", "2", " 1", "true ", "%31"};
+  for (const auto value : rejected) {
+    const std::string link = "/shop?multiStatements=" + std::string(value);
+    const auto got = parseLink(link);
+    ASSERT_FALSE(got.has_value()) << link;
+    EXPECT_EQ(got.error().message, "invalid bool value: " + std::string(value)) << link;
+  }
+}
+
+TEST(ParseLinkTest, TlsChoice) {
+  const struct {
+    std::string_view input;
+    TlsChoice want;
+    bool want_fallback;
+  } cases[] = {
+      {"/shop", TlsChoice::kNone, false},
+      {"/shop?tls=", TlsChoice::kNone, false},
+      {"/shop?tls=false", TlsChoice::kNone, false},
+      {"/shop?tls=0", TlsChoice::kNone, false},
+      {"/shop?tls=true", TlsChoice::kVerified, false},
+      {"/shop?tls=1", TlsChoice::kVerified, false},
+      {"/shop?tls=True", TlsChoice::kVerified, false},
+      {"/shop?tls=skip-verify", TlsChoice::kUnverified, false},
+      {"/shop?tls=SKIP-VERIFY", TlsChoice::kUnverified, false},
+      {"/shop?tls=S\xe2\x84\xaaIP-VERIFY", TlsChoice::kUnverified, false},  // Kelvin sign
+      {"/shop?tls=preferred", TlsChoice::kPreferred, true},
+      {"/shop?tls=Preferred", TlsChoice::kPreferred, true},
+      {"/shop?tls=%74rue", TlsChoice::kVerified, false},  // decoded to "true"
+      {"/shop?tls=true&tls=false", TlsChoice::kNone, false},
+  };
+  for (const auto& c : cases) {
+    const LinkSettings got = parseOk(c.input);
+    EXPECT_EQ(got.tls, c.want) << c.input;
+    EXPECT_EQ(got.allowFallbackToPlaintext, c.want_fallback) << c.input;
+  }
+  // A decoded value is not lower-cased again.
+  const auto got = parseLink("/shop?tls=%53kip-verify");
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message, "invalid value / unknown config name: Skip-verify");
+}
+
+TEST(ParseLinkTest, ParameterValues) {
+  const LinkSettings got = parseOk(
+      "u:p@tcp(db:1)/shop?allowAllFiles=1&allowCleartextPasswords=1&allowFallbackToPlaintext=1"
+      "&allowOldPasswords=1&checkConnLiveness=0&clientFoundRows=1&columnsWithAlias=1"
+      "&interpolateParams=1&multiStatements=1&parseTime=1&rejectReadOnly=1"
+      "&charset=utf8mb4,,utf8&collation=gbk_chinese_ci%20&connectionAttributes=app:x+y%2Cz"
+      "&maxAllowedPacket=-0&readTimeout=1.5s&writeTimeout=-1s&timeout=0&timeTruncate=1h"
+      "&loc=Europe%2FParis&serverPubKey=");
+  EXPECT_TRUE(got.allowAllFiles);
+  EXPECT_TRUE(got.allowCleartextPasswords);
+  EXPECT_TRUE(got.allowFallbackToPlaintext);
+  EXPECT_TRUE(got.allowOldPasswords);
+  EXPECT_FALSE(got.checkConnLiveness);
+  EXPECT_TRUE(got.clientFoundRows);
+  EXPECT_TRUE(got.columnsWithAlias);
+  EXPECT_TRUE(got.interpolateParams);
+  EXPECT_TRUE(got.multiStatements);
+  EXPECT_TRUE(got.parseTime);
+  EXPECT_TRUE(got.rejectReadOnly);
+  EXPECT_EQ(got.charset, (std::vector<std::string>{"utf8mb4", "", "utf8"}));
+  EXPECT_EQ(got.collation, "gbk_chinese_ci%20");  // not decoded, so not an unsafe name
+  EXPECT_EQ(got.connectionAttributes, "app:x y,z");
+  EXPECT_EQ(got.maxAllowedPacket, 0);
+  EXPECT_EQ(got.readTimeout, std::chrono::milliseconds(1500));
+  EXPECT_EQ(got.writeTimeout, seconds(-1));
+  EXPECT_EQ(got.timeout.count(), 0);
+  EXPECT_EQ(got.timeTruncate, std::chrono::hours(1));
+  EXPECT_EQ(got.loc, "Europe/Paris");
+  EXPECT_TRUE(got.SessionSettings.empty());
+}
+
+TEST(ParseLinkTest, MaxAllowedPacketRange) {
+  const struct {
+    std::string_view value;
+    std::int64_t want;
+  } cases[] = {
+      {"1024", 1024},
+      {"+1024", 1024},
+      {"-1", -1},
+      {"007", 7},
+      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+  };
+  for (const auto& c : cases) {
+    const std::string link = "/shop?maxAllowedPacket=" + std::string(c.value);
+    EXPECT_EQ(parseOk(link).maxAllowedPacket, c.want) << link;
+  }
+  const std::string_view invalid[] = {"+", "-", "1_000", " 1", "1 ", "0x10", "1e3", "--1"};
+  for (const auto value : invalid) {
+    const std::string link = "/shop?maxAllowedPacket=" + std::string(value);
+    const auto got = parseLink(link);
+    ASSERT_FALSE(got.has_value()) << link;
+    EXPECT_EQ(got.error().message,
+              "strconv.ParseInt: parsing \"" + std::string(value) + "\": invalid syntax")
+        << link;
+  }
+}
+
+TEST(ParseLinkTest, SessionSettingsAreDecodedAndLaterPiecesWin) {
+  const struct {
+    std::string_view input;
+    std::map<std::string, std::string> want;
+  } cases[] = {
+      {"/shop?sql_mode=%27ANSI%27&sql_mode=%27TRADITIONAL%27", {{"sql_mode", "'TRADITIONAL'"}}},
+      {"/shop?time_zone=%27%2B00:00%27&autocommit=1",
+       {{"time_zone", "'+00:00'"}, {"autocommit", "1"}}},
+      {"/shop?a=x+y&&b=&c&d=e=f", {{"a", "x y"}, {"b", ""}, {"d", "e=f"}}},
+      {"/shop?a%20b=1&Compress=1", {{"a%20b", "1"}, {"Compress", "1"}}},  // keys as written
+      {"/shop?=v", {{"", "v"}}},
+      {"/shop?strict&parseTime", {}},  // pieces without "=" are ignored
+      {"/shop?x=1?y=2", {{"x", "1?y=2"}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseOk(c.input).SessionSettings, c.want) << c.input;
+  }
+}
+
+TEST(ParseLinkTest, TimeZoneNames) {
+  const struct {
+    std::string_view input;
+    std::string want;
+  } cases[] = {
+      {"/shop?loc=Europe%2FParis", "Europe/Paris"},
+      {"/shop?loc=UTC", "UTC"},
+      {"/shop?loc=Local", "Local"},
+      {"/shop?loc=", ""},
+      {"/shop?loc=America%2FNew_York", "America/New_York"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseOk(c.input).loc, c.want) << c.input;
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -1,0 +1,23 @@
+// The Go text of one table's model file.
+#ifndef TABULON_MODEL_MODEL_TEXT_HPP_
+#define TABULON_MODEL_MODEL_TEXT_HPP_
+
+#include <string>
+
+#include "model/template_data.hpp"
+
+namespace tabulon {
+
+// The complete text of the model file for `data`: package clause, imports,
+// the model struct with one tagged field per column, the configuration
+// struct and the two functions, every line ending in one line feed.
+// Names are inserted as they are; callers run checkModelSafety first. Two
+// things keep the file's structure whatever the metadata holds: each line
+// break of a comment ("\n" or "\r\n") continues the comment on a new "// "
+// line, and a double quote or backslash in a tag value is escaped so that
+// reflect.StructTag.Get returns the value unchanged.
+std::string renderModelFile(const ModelTemplateData& data);
+
+}  // namespace tabulon
+
+#endif  // TABULON_MODEL_MODEL_TEXT_HPP_

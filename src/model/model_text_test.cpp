@@ -1,0 +1,194 @@
+#include "model/model_text.hpp"
+#include "output/whole_file.hpp"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/sandbox.hpp"
+
+namespace tabulon {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+ColumnInfo column(std::string name, std::string data_type, std::string nullable,
+                  std::string comment = "") {
+  ColumnInfo col;
+  col.ColumnName = std::move(name);
+  col.DataType = std::move(data_type);
+  col.IsNullable = std::move(nullable);
+  col.ColumnComment = std::move(comment);
+  return col;
+}
+
+Result<void> writeModelFile(const std::string& path, const ModelTemplateData& data) {
+  return writeWholeFile(path, renderModelFile(data));
+}
+
+ModelTemplateData modelOf(std::string_view table, const std::vector<ColumnInfo>& columns) {
+  const ModelTarget target{.PackageName = "model", .ModulePath = "example/app", .Const = "UserDb"};
+  return prepareTemplateData(table, columns, target);
+}
+
+ModelTemplateData userInfo() {
+  ColumnInfo id = column("id", "bigint", "NO");
+  id.ColumnKey = "PRI";
+  id.Extra = "auto_increment";
+  return modelOf("user_info", {id, column("nick_name", "varchar", "YES", "昵称")});
+}
+
+ModelTemplateData orderItems() {
+  ColumnInfo created = column("created_at", "datetime", "NO", "创建时间");
+  created.ColumnDefault = {"CURRENT_TIMESTAMP", true};
+  ColumnInfo note = column("note", "text", "YES", "first line\r\nsecond line\nthird line");
+  note.ColumnDefault = {"'\"a\";b\\c'", true};
+  return modelOf("OrderItems", {created, note});
+}
+
+std::string golden(const std::string& name) {
+  return readFile(std::string(TABULON_SOURCE_DIR) + "/tests/golden/model/" + name);
+}
+
+TEST(ModelTextTest, WritesTheGoldenFiles) {
+  const struct {
+    std::string name;
+    ModelTemplateData data;
+  } cases[] = {
+      {"user_info.go", userInfo()},
+      {"empty.go", modelOf("empty", {})},
+      // A time column, a default needing escapes, a comment over three lines.
+      {"order_items.go", orderItems()},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string want = golden(c.name);
+    ASSERT_FALSE(want.empty()) << c.name;
+    EXPECT_EQ(renderModelFile(c.data), want) << c.name;
+    const std::string path = dir.path() + "/" + c.name;
+    ASSERT_TRUE(writeModelFile(path, c.data).has_value()) << c.name;
+    EXPECT_EQ(readFile(path), want) << c.name;
+    // A second run gives the same bytes.
+    ASSERT_TRUE(writeModelFile(path, c.data).has_value()) << c.name;
+    EXPECT_EQ(readFile(path), want) << c.name;
+  }
+}
+
+TEST(ModelTextTest, CommentLinesStayComments) {
+  const struct {
+    std::string comment;
+    std::string want_line;  // the field's text after the closing backquote
+  } cases[] = {
+      {"", " \n"},
+      {"one", " // one\n"},
+      {"a\nb", " // a\n\t// b\n"},
+      {"a\r\nb", " // a\n\t// b\n"},
+      {"a\rb", " // a\rb\n"},  // a lone carriage return ends no Go comment
+      {"\n", " // \n\t// \n"},
+      {"a\n\nb\r\n", " // a\n\t// \n\t// b\n\t// \n"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = renderModelFile(modelOf("t", {column("x", "int", "YES", c.comment)}));
+    const std::string field = "\tX int `gorm:\"column:x\" json:\"x\"`";
+    const std::size_t at = text.find(field);
+    ASSERT_NE(at, std::string::npos) << c.comment;
+    const std::size_t rest = at + field.size();
+    EXPECT_EQ(text.substr(rest, c.want_line.size() + 2), c.want_line + "}\n") << c.comment;
+  }
+}
+
+TEST(ModelTextTest, PlainFieldsOfTheTemplate) {
+  ModelTemplateData data = modelOf("t", {});
+  data.Const = "";
+  data.Imports.clear();
+  const std::string text = renderModelFile(data);
+  EXPECT_NE(text.find("\t\tDb:    core.,\n"), std::string::npos);
+  EXPECT_NE(text.find("import (\n)\n"), std::string::npos);
+}
+
+TEST(ModelTextTest, ReplacesAnExistingFile) {
+  TempDir dir;
+  const std::string path = dir.path() + "/user_info.go";
+  writeFile(path, std::string(100000, 'x'));
+  ASSERT_TRUE(writeModelFile(path, userInfo()).has_value());
+  EXPECT_EQ(readFile(path), golden("user_info.go"));
+}
+
+TEST(ModelTextTest, LargeFileIsWrittenWhole) {
+  // Enough columns to pass the flush threshold several times.
+  std::vector<ColumnInfo> columns;
+  for (int i = 0; i < 3000; ++i) {
+    columns.push_back(column("column_" + std::to_string(i), "varchar", "YES", "注释"));
+  }
+  const ModelTemplateData data = modelOf("wide", columns);
+  TempDir dir;
+  const std::string path = dir.path() + "/wide.go";
+  ASSERT_TRUE(writeModelFile(path, data).has_value());
+  const std::string text = readFile(path);
+  EXPECT_GT(text.size(), 200000u);
+  EXPECT_EQ(text, renderModelFile(data));
+}
+
+TEST(ModelTextTest, FailedWriteIsReported) {
+  TempDir dir;
+  const std::string path = dir.path() + "/full.go";
+  ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+  const Result<void> got = writeModelFile(path, userInfo());
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message, "write " + path + ": no space left on device");
+}
+
+TEST(ModelTextTest, WriteStoppedByTheFileSizeLimitKeepsWhatWasWritten) {
+  std::vector<ColumnInfo> columns;
+  for (int i = 0; i < 3000; ++i) {
+    columns.push_back(column("column_" + std::to_string(i), "varchar", "YES"));
+  }
+  const ModelTemplateData data = modelOf("wide", columns);
+  TempDir dir;
+  const std::string path = dir.path() + "/wide.go";
+
+  // Past the limit a write is cut short, then fails with EFBIG.
+  constexpr rlim_t kLimit = 100000;
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = kLimit;
+  const sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const Result<void> got = writeModelFile(path, data);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message, "write " + path + ": file too large");
+  EXPECT_EQ(readFile(path), renderModelFile(data).substr(0, kLimit));
+}
+
+TEST(ModelTextTest, FailedOpenCreatesNothing) {
+  TempDir dir;
+  const std::string missing_dir = dir.path() + "/missing";
+  const std::string as_directory = dir.path() + "/sub";
+  ASSERT_EQ(mkdir(as_directory.c_str(), 0755), 0);
+  const struct {
+    std::string path;
+    std::string want;
+  } cases[] = {
+      {missing_dir + "/x.go", "open " + missing_dir + "/x.go: no such file or directory"},
+      {as_directory, "open " + as_directory + ": is a directory"},
+  };
+  for (const auto& c : cases) {
+    const Result<void> got = writeModelFile(c.path, userInfo());
+    ASSERT_FALSE(got.has_value()) << c.path;
+    EXPECT_EQ(got.error().message, c.want) << c.path;
+  }
+  struct stat st;
+  EXPECT_NE(stat(missing_dir.c_str(), &st), 0);
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -1,0 +1,217 @@
+#include "mysql/connection.hpp"
+
+#include <errmsg.h>
+
+#include <vector>
+
+#include "mysql/interpolate.hpp"
+#include "mysql/mysql_error.hpp"
+
+namespace tabulon {
+namespace {
+
+struct ResultCloser {
+  void operator()(MYSQL_RES* r) const { mysql_free_result(r); }
+};
+struct StatementCloser {
+  void operator()(MYSQL_STMT* s) const { mysql_stmt_close(s); }
+};
+
+constexpr std::string_view kInvalidConnection = "invalid connection";
+constexpr std::string_view kBadConnection = "bad connection";
+
+// Errors after which the library's handle cannot be used again: the server
+// went away or a read ran out of time, mid-statement or before it.
+bool isReadFailure(unsigned int number) {
+  return number == CR_SERVER_LOST || number == CR_SSL_CONNECTION_ERROR ||
+         number == CR_SERVER_LOST_EXTENDED || number == CR_MALFORMED_PACKET;
+}
+
+// The library reports a failed write of a command as "server has gone
+// away", before any of the statement reached the server.
+bool isWriteFailure(unsigned int number) { return number == CR_SERVER_GONE_ERROR; }
+
+bool isReadOnlyRefusal(unsigned int number) {
+  return number == 1290 || number == 1792 || number == 1836;
+}
+
+}  // namespace
+
+Error Connection::failure(unsigned int number, std::string_view sqlstate, std::string_view message,
+                          bool timed_out, bool reading_rows) {
+  if (isReadFailure(number) || isWriteFailure(number)) {
+    std::string cause(message);
+    if (timed_out) cause += " (i/o timeout)";
+    // The handle is unusable now; closing it here makes the next statement
+    // fail at once instead of waiting on a dead socket.
+    mysql_.reset();
+    if (isWriteFailure(number) && !reading_rows) {
+      warnAt(*warnings_, cause);
+      return Error{std::string(kBadConnection)};
+    }
+    warnAt(*warnings_, cause);
+    return Error{std::string(kInvalidConnection)};
+  }
+  if (options_.reject_read_only && isReadOnlyRefusal(number)) {
+    // A read-only server usually means a fail-over moved the primary:
+    // report a broken connection so a new one is made, not the refusal.
+    mysql_.reset();
+    return Error{std::string(kBadConnection)};
+  }
+  return formatMysqlError(number, sqlstate, message);
+}
+
+Error Connection::connectionFailure(bool timed_out, bool reading_rows) {
+  MYSQL* m = mysql_.get();
+  return failure(mysql_errno(m), mysql_sqlstate(m), mysql_error(m), timed_out, reading_rows);
+}
+
+void Connection::adoptCharset(const std::string& charset) {
+  // The statement changed the server's idea of the character set only; the
+  // library escapes by its own, which must follow.
+  if (MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_name(charset.c_str())) {
+    mysql_->charset = cs;
+  } else {
+    options_.interpolate_params = false;
+  }
+}
+
+Result<void> Connection::checkPacket(std::uint64_t packet_length) const {
+  if (options_.max_packet > 0 && packet_length > static_cast<std::uint64_t>(options_.max_packet)) {
+    return fail("packet for query is too large.");
+  }
+  return {};
+}
+
+Result<void> Connection::query(std::string_view sql, const RowSink& on_row) {
+  if (!mysql_) return fail(std::string(kBadConnection));
+  // The packet is the command byte and the statement text.
+  if (auto ok = checkPacket(sql.size() + 1); !ok) return ok;
+  ScopedIoLimits limits(options_.limits, false);
+  MYSQL* m = mysql_.get();
+  if (mysql_real_query(m, sql.data(), sql.size()) != 0) {
+    return std::unexpected(connectionFailure(limits.timedOut()));
+  }
+  // Rows are streamed, not stored: a listing of many tables needs no more
+  // memory than its longest row.
+  std::unique_ptr<MYSQL_RES, ResultCloser> result(mysql_use_result(m));
+  if (!result) {
+    if (mysql_errno(m) != 0) return std::unexpected(connectionFailure(limits.timedOut()));
+    return {};  // a statement without a result set
+  }
+  const unsigned int width = mysql_num_fields(result.get());
+  std::vector<std::optional<std::string_view>> values(width);
+  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+    const unsigned long* lengths = mysql_fetch_lengths(result.get());
+    for (unsigned int i = 0; i < width; ++i) {
+      values[i] = row[i] ? std::optional<std::string_view>(std::string_view(row[i], lengths[i]))
+                         : std::nullopt;
+    }
+    if (auto ok = on_row(values); !ok) return ok;
+  }
+  // mysql_fetch_row returns NULL both at the end and on a failure.
+  if (mysql_errno(m) != 0) {
+    const unsigned int number = mysql_errno(m);
+    const std::string state = mysql_sqlstate(m), message = mysql_error(m);
+    result.reset();  // the rows go before their handle
+    return std::unexpected(failure(number, state, message, limits.timedOut(), true));
+  }
+  return {};
+}
+
+Result<void> Connection::queryWithParams(std::string_view sql,
+                                         std::span<const std::string_view> params,
+                                         const RowSink& on_row) {
+  if (!mysql_) return fail(std::string(kBadConnection));
+  if (options_.interpolate_params) {
+    // Statements whose markers do not match the parameters go the prepared
+    // way, where the server reports the mismatch.
+    if (auto text = interpolateParams(mysql_.get(), sql, params)) return query(*text, on_row);
+  }
+  return preparedQuery(sql, params, on_row);
+}
+
+Result<void> Connection::preparedQuery(std::string_view sql,
+                                       std::span<const std::string_view> params,
+                                       const RowSink& on_row) {
+  // Both packets are checked before the first is sent.
+  if (auto ok = checkPacket(sql.size() + 1); !ok) return ok;
+  if (auto ok = checkPacket(executePacketLength(params)); !ok) return ok;
+  ScopedIoLimits limits(options_.limits, false);
+  MYSQL* m = mysql_.get();
+  std::unique_ptr<MYSQL_STMT, StatementCloser> stmt(mysql_stmt_init(m));
+  if (!stmt) return std::unexpected(connectionFailure(limits.timedOut()));
+  MYSQL_STMT* st = stmt.get();
+  // Statement errors are copied out before the statement is closed, which
+  // also happens when a failure closes the connection.
+  auto statementFailure = [&](bool reading_rows = false) {
+    // A connection lost while rows are fetched is recorded on the connection
+    // only; the statement then reports error 0 without a message.
+    if (mysql_stmt_errno(st) == 0 && mysql_errno(mysql_.get()) != 0) {
+      stmt.reset();
+      return std::unexpected(connectionFailure(limits.timedOut(), reading_rows));
+    }
+    const unsigned int number = mysql_stmt_errno(st);
+    const std::string state = mysql_stmt_sqlstate(st), message = mysql_stmt_error(st);
+    stmt.reset();
+    return std::unexpected(failure(number, state, message, limits.timedOut(), reading_rows));
+  };
+  if (mysql_stmt_prepare(st, sql.data(), sql.size()) != 0) return statementFailure();
+
+  std::vector<MYSQL_BIND> in(params.size());
+  std::vector<unsigned long> in_lengths(params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    in_lengths[i] = params[i].size();
+    in[i].buffer_type = MYSQL_TYPE_STRING;
+    in[i].buffer = const_cast<char*>(params[i].data());
+    in[i].buffer_length = in_lengths[i];
+    in[i].length = &in_lengths[i];
+  }
+  if (mysql_stmt_bind_param(st, in.data()) != 0 || mysql_stmt_execute(st) != 0) {
+    return statementFailure();
+  }
+
+  // Values are fetched in two steps: the first fetch only reports each
+  // length (a zero-sized buffer), then each value is read into a buffer of
+  // exactly that size. Declared column lengths are far too large to use.
+  const unsigned int width = mysql_stmt_field_count(st);
+  std::vector<MYSQL_BIND> out(width);
+  std::vector<unsigned long> lengths(width);
+  std::vector<my_bool> is_null(width), truncated(width);
+  for (unsigned int i = 0; i < width; ++i) {
+    out[i].buffer_type = MYSQL_TYPE_STRING;
+    out[i].length = &lengths[i];
+    out[i].is_null = &is_null[i];
+    out[i].error = &truncated[i];
+  }
+  if (width > 0 && mysql_stmt_bind_result(st, out.data()) != 0) return statementFailure();
+
+  std::vector<std::string> texts(width);
+  std::vector<std::optional<std::string_view>> values(width);
+  for (;;) {
+    const int rc = mysql_stmt_fetch(st);
+    if (rc == MYSQL_NO_DATA) break;
+    if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) return statementFailure(true);
+    for (unsigned int i = 0; i < width; ++i) {
+      if (is_null[i]) {
+        values[i] = std::nullopt;
+        continue;
+      }
+      texts[i].resize(lengths[i]);
+      if (lengths[i] > 0) {
+        MYSQL_BIND one{};
+        unsigned long got = 0;
+        one.buffer_type = MYSQL_TYPE_STRING;
+        one.buffer = texts[i].data();
+        one.buffer_length = lengths[i];
+        one.length = &got;
+        if (mysql_stmt_fetch_column(st, &one, i, 0) != 0) return statementFailure(true);
+      }
+      values[i] = texts[i];
+    }
+    if (auto ok = on_row(values); !ok) return ok;
+  }
+  return {};
+}
+
+}  // namespace tabulon

@@ -1,0 +1,100 @@
+// One open server session and the statements run on it.
+#ifndef TABULON_MYSQL_CONNECTION_HPP_
+#define TABULON_MYSQL_CONNECTION_HPP_
+
+#include <mysql.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+#include "mysql/mysql_library.hpp"
+#include "mysql/warning_sink.hpp"
+
+namespace tabulon {
+
+// One result row: each value as text, or nullopt for SQL NULL. The views are
+// valid only during the call that receives them.
+using Row = std::span<const std::optional<std::string_view>>;
+
+// Receives the rows of a statement in order; an error stops the reading and
+// becomes the statement's error.
+using RowSink = std::function<Result<void>(Row)>;
+
+struct MysqlCloser {
+  void operator()(MYSQL* m) const { mysql_close(m); }
+};
+using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
+
+// What the connection applies to every statement.
+struct ConnectionOptions {
+  IoLimits limits;
+  // Largest packet sent: a statement whose packet would be longer is
+  // refused unsent. Zero or less: no limit known yet.
+  std::int64_t max_packet = 0;
+  // Errors 1290, 1792 and 1836 (the server is read-only) close the
+  // connection and are reported as "bad connection".
+  bool reject_read_only = false;
+  // Parameters are escaped into the statement text instead of being sent
+  // to a server-side prepared statement.
+  bool interpolate_params = false;
+};
+
+class Connection {
+ public:
+  // `warnings` receives the warnings of failed reads and writes; it must
+  // outlive the connection.
+  Connection(MysqlPtr mysql, ConnectionOptions options, WarningSink& warnings)
+      : mysql_(std::move(mysql)), options_(options), warnings_(&warnings) {}
+
+  // Runs a statement without parameters and hands each row to `on_row`.
+  // Fails with the server's or the client's error, or with the sink's; a
+  // failure that ends the rows early is a failure too. A failed read closes
+  // the connection and fails with "invalid connection", a failed write with
+  // "bad connection", each after a warning naming the cause.
+  [[nodiscard]] Result<void> query(std::string_view sql, const RowSink& on_row);
+
+  // The same with text parameters for the "?" markers of `sql`: bound to a
+  // prepared statement, or escaped into the text for interpolate_params.
+  [[nodiscard]] Result<void> queryWithParams(std::string_view sql,
+                                             std::span<const std::string_view> params,
+                                             const RowSink& on_row);
+
+  // False once a failure has closed the connection.
+  bool isOpen() const { return mysql_ != nullptr; }
+
+  void setMaxPacket(std::int64_t max_packet) { options_.max_packet = max_packet; }
+
+  // Records that "SET NAMES `charset`" succeeded, so that parameters are
+  // escaped for that set. When the client library does not know the set,
+  // parameters go to prepared statements instead of being escaped blindly.
+  void adoptCharset(const std::string& charset);
+
+  MYSQL* native() const { return mysql_.get(); }
+
+ private:
+  // Turns a library or server error into the statement's error, closing
+  // the connection where the error means it is unusable. `reading_rows`
+  // says the failure came while result rows were read, so a lost
+  // connection is a failed read whatever number the library chose.
+  Error failure(unsigned int number, std::string_view sqlstate, std::string_view message,
+                bool timed_out, bool reading_rows = false);
+  Error connectionFailure(bool timed_out, bool reading_rows = false);
+  [[nodiscard]] Result<void> checkPacket(std::uint64_t packet_length) const;
+  [[nodiscard]] Result<void> preparedQuery(std::string_view sql,
+                                           std::span<const std::string_view> params,
+                                           const RowSink& on_row);
+
+  MysqlPtr mysql_;
+  ConnectionOptions options_;
+  WarningSink* warnings_;
+};
+
+}  // namespace tabulon
+
+#endif  // TABULON_MYSQL_CONNECTION_HPP_

@@ -1,0 +1,25 @@
+// Turns the MySQL client library's error state into an Error.
+#ifndef TABULON_MYSQL_MYSQL_ERROR_HPP_
+#define TABULON_MYSQL_MYSQL_ERROR_HPP_
+
+#include <mysql.h>
+
+#include <string_view>
+
+#include "error.hpp"
+
+namespace tabulon {
+
+// True for errors raised by the client library itself rather than sent by
+// the server (2000-2999 and 5000-5999).
+bool isClientError(unsigned int number);
+
+// "Error %d (%s): %s" for a server error, "Error %d: %s" when the server sent
+// no SQL state, and the library's message alone for client errors.
+Error formatMysqlError(unsigned int number, std::string_view sqlstate, std::string_view message);
+
+Error connectionError(MYSQL* m);
+
+}  // namespace tabulon
+
+#endif  // TABULON_MYSQL_MYSQL_ERROR_HPP_

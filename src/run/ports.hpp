@@ -1,0 +1,56 @@
+// What the run reaches outside the process through: the databases, the file
+// system and the console. The tool uses the real ones (system_ports.hpp);
+// tests hand in fakes to check the run's decisions without a server.
+#ifndef TABULON_RUN_PORTS_HPP_
+#define TABULON_RUN_PORTS_HPP_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "schema/column_info.hpp"
+
+namespace tabulon {
+
+// One open database handle of a table, closed when the object is dropped.
+class TableHandle {
+ public:
+  virtual ~TableHandle() = default;
+  // The columns of `table_name` in schema `db_name`, in column order.
+  [[nodiscard]] virtual Result<std::vector<ColumnInfo>> getColumns(std::string_view db_name,
+                                                                   std::string_view table_name) = 0;
+};
+
+class SchemaSource {
+ public:
+  virtual ~SchemaSource() = default;
+  // The table names of the database `link` designates, over a handle of its
+  // own that is closed before returning.
+  [[nodiscard]] virtual Result<std::vector<std::string>> getTables(std::string_view link) = 0;
+  // A new handle from `link`; no connection is made until it is used.
+  [[nodiscard]] virtual Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) = 0;
+};
+
+class FileStore {
+ public:
+  virtual ~FileStore() = default;
+  // Creates `dir` and its missing parents (mode 0755); an existing one is fine.
+  [[nodiscard]] virtual Result<void> createDirectories(const std::string& dir) = 0;
+  // Creates or replaces the file at `path` with `bytes`.
+  [[nodiscard]] virtual Result<void> writeFile(const std::string& path, std::string_view bytes) = 0;
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Writes `text` unchanged to standard output.
+  virtual void print(std::string_view text) = 0;
+  // Writes a time-stamped log line to standard error.
+  virtual void log(std::string_view message) = 0;
+};
+
+}  // namespace tabulon
+
+#endif  // TABULON_RUN_PORTS_HPP_

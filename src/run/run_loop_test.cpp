@@ -1,0 +1,209 @@
+// The run's decisions, checked against fake databases, files and console:
+// which tables are picked, what each failure does, and the order of effects.
+#include "run/run_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tabulon {
+namespace {
+
+// Every effect of a run, in order, as one line each.
+using Journal = std::vector<std::string>;
+
+struct FakeTable {
+  Result<std::vector<ColumnInfo>> columns = std::vector<ColumnInfo>{};
+};
+
+struct FakeDatabase {
+  Result<std::vector<std::string>> tables = std::vector<std::string>{};
+  std::map<std::string, FakeTable> by_name;
+};
+
+class FakeHandle final : public TableHandle {
+ public:
+  FakeHandle(const FakeDatabase& db, Journal& journal) : db_(db), journal_(journal) {}
+  ~FakeHandle() override { journal_.push_back("close"); }
+  Result<std::vector<ColumnInfo>> getColumns(std::string_view db_name,
+                                             std::string_view table_name) override {
+    journal_.push_back("columns " + std::string(db_name) + "." + std::string(table_name));
+    const auto it = db_.by_name.find(std::string(table_name));
+    return it == db_.by_name.end() ? std::vector<ColumnInfo>{} : it->second.columns;
+  }
+
+ private:
+  const FakeDatabase& db_;
+  Journal& journal_;
+};
+
+class FakeWorld final : public SchemaSource, public FileStore, public Console {
+ public:
+  std::map<std::string, FakeDatabase> links;
+  std::map<std::string, Error> failing_dirs;
+  std::map<std::string, Error> failing_files;
+  std::map<std::string, std::string> files;
+  Journal journal;
+
+  Result<std::vector<std::string>> getTables(std::string_view link) override {
+    journal.push_back("list " + std::string(link));
+    const auto it = links.find(std::string(link));
+    if (it == links.end()) return fail("unknown link " + std::string(link));
+    return it->second.tables;
+  }
+  Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) override {
+    journal.push_back("open " + std::string(link));
+    const auto it = links.find(std::string(link));
+    if (it == links.end()) return fail("unknown link " + std::string(link));
+    return std::make_unique<FakeHandle>(it->second, journal);
+  }
+  Result<void> createDirectories(const std::string& dir) override {
+    journal.push_back("mkdir " + dir);
+    if (auto it = failing_dirs.find(dir); it != failing_dirs.end()) {
+      return std::unexpected(it->second);
+    }
+    return {};
+  }
+  Result<void> writeFile(const std::string& path, std::string_view bytes) override {
+    journal.push_back("write " + path);
+    if (auto it = failing_files.find(path); it != failing_files.end()) {
+      return std::unexpected(it->second);
+    }
+    files[path] = bytes;
+    return {};
+  }
+  void print(std::string_view text) override { journal.push_back("out " + std::string(text)); }
+  void log(std::string_view message) override { journal.push_back("err " + std::string(message)); }
+
+  int run(const Config& config) { return runEntries(config, *this, *this, *this); }
+};
+
+ColumnInfo column(std::string name) {
+  return ColumnInfo{.ColumnName = std::move(name),
+                    .DataType = "int",
+                    .IsNullable = "NO",
+                    .ColumnKey = "",
+                    .ColumnDefault = {},
+                    .ColumnComment = "",
+                    .Extra = ""};
+}
+
+ListItem entry(std::string link, std::vector<std::string> filter = {}) {
+  return ListItem{.Pkg = "model",
+                  .Link = std::move(link),
+                  .DBName = "shop",
+                  .Table = std::move(filter),
+                  .Const = "ShopDb"};
+}
+
+TEST(RunEntriesTest, EachPickedTableIsReadWrittenAndReportedBeforeTheNext) {
+  FakeWorld world;
+  world.links["a"].tables = std::vector<std::string>{"users", "UserInfo", "skipped"};
+  world.links["a"].by_name["users"].columns = std::vector<ColumnInfo>{column("id")};
+  const Config config{.DbLisit = {entry("a", {"users", "UserInfo"})},
+                      .OutputDir = "out",
+                      .ModuleName = "example/app"};
+
+  EXPECT_EQ(world.run(config), 0);
+  const Journal want = {
+      "list a",
+      "open a",
+      "columns shop.users",
+      "mkdir out/model",
+      "write out/model/users.go",
+      "close",
+      "out Generated model for db,table: shop,users\n",
+      "open a",
+      "columns shop.UserInfo",
+      "mkdir out/model",
+      "write out/model/user_info.go",
+      "close",
+      "out Generated model for db,table: shop,UserInfo\n",
+  };
+  EXPECT_EQ(world.journal, want);
+  EXPECT_TRUE(world.files["out/model/users.go"].starts_with("package model\n"));
+}
+
+TEST(RunEntriesTest, FailedTablesAreLoggedAndTheRunGoesOn) {
+  FakeWorld world;
+  world.links["a"].tables = std::vector<std::string>{"cols", "dir", "file", "name", "ok"};
+  world.links["a"].by_name["cols"].columns = fail("Error 1146 (42S02): gone");
+  // A backquote in a default cannot be written into a struct tag.
+  ColumnInfo bad = column("x");
+  bad.ColumnDefault = {"`", true};
+  world.links["a"].by_name["name"].columns = std::vector<ColumnInfo>{bad};
+  world.failing_dirs["out/model"] = Error{"mkdir out/model: permission denied"};
+  const Config config{
+      .DbLisit = {entry("a", {"cols", "name"}), entry("a", {"dir"}), entry("a", {"file", "ok"})},
+      .OutputDir = "out",
+      .ModuleName = "example/app"};
+  // Only the first and third entries may write: give them other packages.
+  Config c = config;
+  c.DbLisit[0].Pkg = "one";
+  c.DbLisit[2].Pkg = "three";
+  world.failing_files["out/three/file.go"] = Error{"write out/three/file.go: file too large"};
+
+  EXPECT_EQ(world.run(c), 0);
+  Journal logged;
+  for (const std::string& line : world.journal) {
+    if (line.starts_with("err ") || line.starts_with("out ")) logged.push_back(line);
+  }
+  const Journal want = {
+      "err Failed to generate model for table cols: Error 1146 (42S02): gone",
+      "err Failed to generate model for table name: column \"x\" has a default \"`\" that "
+      "cannot be written into a struct tag",
+      "err Failed to generate model for table dir: mkdir out/model: permission denied",
+      "err Failed to generate model for table file: write out/three/file.go: file too large",
+      "out Generated model for db,table: shop,ok\n",
+  };
+  EXPECT_EQ(logged, want);
+  // Nothing touched the disk for a table whose columns or model failed.
+  for (const std::string& line : world.journal) {
+    EXPECT_NE(line, "mkdir out/one") << "cols and name never reach the disk";
+  }
+}
+
+TEST(RunEntriesTest, AFailedListingStopsTheRunAfterWhatWasWritten) {
+  FakeWorld world;
+  world.links["a"].tables = std::vector<std::string>{"t"};
+  world.links["b"].tables = fail("Error 1045 (28000): denied");
+  const Config config{.DbLisit = {entry("a"), entry("b"), entry("a")},
+                      .OutputDir = "out",
+                      .ModuleName = "example/app"};
+
+  EXPECT_EQ(world.run(config), 1);
+  ASSERT_GE(world.journal.size(), 2u);
+  EXPECT_EQ(world.journal.back(), "err Failed to get tables:Error 1045 (28000): denied");
+  EXPECT_EQ(world.files.size(), 1u);
+  EXPECT_EQ(std::count(world.journal.begin(), world.journal.end(), std::string("list a")), 1);
+}
+
+TEST(RunEntriesTest, AHandleThatCannotBeOpenedFailsItsTableOnly) {
+  FakeWorld world;
+  world.links["a"].tables = std::vector<std::string>{"t"};
+  // The listing succeeds through a link the per-table handle cannot open.
+  struct FlakyOpen final : public SchemaSource {
+    FakeWorld& world;
+    explicit FlakyOpen(FakeWorld& w) : world(w) {}
+    Result<std::vector<std::string>> getTables(std::string_view link) override {
+      return world.getTables(link);
+    }
+    Result<std::unique_ptr<TableHandle>> openTable(std::string_view) override {
+      return fail("dial tcp 127.0.0.1:1: connect: connection refused");
+    }
+  } schema(world);
+  const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
+
+  EXPECT_EQ(runEntries(config, schema, world, world), 0);
+  EXPECT_EQ(world.journal.back(),
+            "err Failed to generate model for table t: dial tcp 127.0.0.1:1: connect: connection "
+            "refused");
+  EXPECT_TRUE(world.files.empty());
+}
+
+}  // namespace
+}  // namespace tabulon

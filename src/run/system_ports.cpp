@@ -1,0 +1,49 @@
+#include "run/system_ports.hpp"
+
+#include "output/directories.hpp"
+#include "output/whole_file.hpp"
+#include "run/console.hpp"
+#include "schema/columns.hpp"
+#include "schema/database.hpp"
+#include "schema/tables.hpp"
+
+namespace tabulon {
+namespace {
+
+class MysqlTableHandle final : public TableHandle {
+ public:
+  explicit MysqlTableHandle(Database db) : db_(std::move(db)) {}
+  Result<std::vector<ColumnInfo>> getColumns(std::string_view db_name,
+                                             std::string_view table_name) override {
+    return tabulon::getColumns(db_, db_name, table_name);
+  }
+
+ private:
+  Database db_;
+};
+
+}  // namespace
+
+Result<std::vector<std::string>> MysqlSchemaSource::getTables(std::string_view link) {
+  return tabulon::getTables(link, warnings_);
+}
+
+Result<std::unique_ptr<TableHandle>> MysqlSchemaSource::openTable(std::string_view link) {
+  auto db = openDatabase(link, warnings_);
+  if (!db) return std::unexpected(db.error());
+  return std::make_unique<MysqlTableHandle>(std::move(*db));
+}
+
+Result<void> DiskFileStore::createDirectories(const std::string& dir) {
+  return tabulon::createDirectories(dir, 0755);
+}
+
+Result<void> DiskFileStore::writeFile(const std::string& path, std::string_view bytes) {
+  return writeWholeFile(path, bytes);
+}
+
+void ProcessConsole::print(std::string_view text) { printText(text); }
+
+void ProcessConsole::log(std::string_view message) { logLine(message); }
+
+}  // namespace tabulon

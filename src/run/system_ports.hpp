@@ -1,0 +1,38 @@
+// The real databases, file system and console behind the run's ports.
+#ifndef TABULON_RUN_SYSTEM_PORTS_HPP_
+#define TABULON_RUN_SYSTEM_PORTS_HPP_
+
+#include "mysql/warning_sink.hpp"
+#include "run/ports.hpp"
+
+namespace tabulon {
+
+// MySQL servers through the client library; the connection layer's
+// warnings go to `warnings`, which must outlive every handle.
+class MysqlSchemaSource final : public SchemaSource {
+ public:
+  explicit MysqlSchemaSource(WarningSink& warnings) : warnings_(warnings) {}
+  Result<std::vector<std::string>> getTables(std::string_view link) override;
+  Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) override;
+
+ private:
+  WarningSink& warnings_;
+};
+
+// The local file system.
+class DiskFileStore final : public FileStore {
+ public:
+  Result<void> createDirectories(const std::string& dir) override;
+  Result<void> writeFile(const std::string& path, std::string_view bytes) override;
+};
+
+// Standard output and standard error, one write per line.
+class ProcessConsole final : public Console {
+ public:
+  void print(std::string_view text) override;
+  void log(std::string_view message) override;
+};
+
+}  // namespace tabulon
+
+#endif  // TABULON_RUN_SYSTEM_PORTS_HPP_

@@ -154,8 +154,7 @@ TEST(ConnectionFakeTest, BrokenConnectionsAreInvalid) {
     const Outcome out = runQuery(settings);
     ASSERT_FALSE(out.result);
     EXPECT_EQ(out.result.error().message, "invalid connection");
-    EXPECT_THAT(out.err, MatchesRegex("\\[mysql\\] [^ ]+:[0-9]+: " + c.cause + "\n"))
-        << c.cause;
+    EXPECT_THAT(out.err, MatchesRegex("\\[mysql\\] [^ ]+:[0-9]+: " + c.cause + "\n")) << c.cause;
   }
 }
 

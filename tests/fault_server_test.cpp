@@ -138,7 +138,8 @@ TEST(FaultServerTest, AServerStallingPastTheReadTimeoutFailsThatTable) {
   ProxyPlan plan;
   plan.after_client_text = "INFORMATION_SCHEMA.COLUMNS";
   plan.fault = ProxyPlan::Fault::kDelay;
-  plan.delay = std::chrono::milliseconds(2000);
+  // Far longer than the test may take: only the limit can end the wait.
+  plan.delay = std::chrono::seconds(60);
   LoopbackProxy proxy(s->port, plan);
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
@@ -159,7 +160,7 @@ TEST(FaultServerTest, AServerStallingPastTheReadTimeoutFailsThatTable) {
   }
   EXPECT_FALSE(pathExists(dir.path() + "/out"));
   // The limit, not the stall, ended each wait.
-  EXPECT_LT(took, std::chrono::milliseconds(3500));
+  EXPECT_LT(took, std::chrono::seconds(30));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/loopback.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon::testing {
@@ -136,12 +137,13 @@ TEST(RunLoopTest, PasswordsNeverReachTheConsole) {
   ASSERT_NE(s, nullptr);
   const std::string secret = "S3cret-Pa55word-xyzzy";
   const std::string port = std::to_string(s->port);
+  const std::string closed = std::to_string(closedLoopbackPort());  // nothing listens there
   for (const std::string& link : {
            "tabulon:" + secret + "@tcp(127.0.0.1:" + port + ")/db",  // refused login
            "tabulon:" + secret + "@tcp(127.0.0.1:" + port + "/db",   // unterminated address
            "tabulon:" + secret + "@tcp(127.0.0.1:" + port + ")/db?timeout=5",
            "tabulon:" + secret + "@tcp(127.0.0.1:" + port + ")/d%zzb",
-           "tabulon:" + secret + "@tcp(127.0.0.1:1)/db",  // nothing listens there
+           "tabulon:" + secret + "@tcp(127.0.0.1:" + closed + ")/db",
            "tabulon:" + secret + "@unix(/nonexistent/mysql.sock)/db",
        }) {
     TempDir dir;

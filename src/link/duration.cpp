@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "text/hex.hpp"
+
 namespace tabulon {
 namespace {
 
@@ -44,14 +46,12 @@ std::uint64_t fractionNanoseconds(std::string_view digits, std::uint64_t unit) {
 }  // namespace
 
 std::string quoteDurationText(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
   for (const char c : s) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte >= 0x7F) {
       out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+      appendHex(out, byte, 2);
     } else {
       if (c == '"' || c == '\\') out += '\\';
       out += c;

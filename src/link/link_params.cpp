@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <charconv>
 #include <cstdint>
 #include <vector>
 
@@ -49,25 +50,18 @@ constexpr DurationParam kDurationParams[] = {
 
 Result<std::int64_t> parseInt64(std::string_view value) {
   const std::string prefix = "strconv.ParseInt: parsing " + quoteText(value) + ": ";
-  std::string_view digits = value;
-  const bool negative = !digits.empty() && digits.front() == '-';
-  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
-    digits.remove_prefix(1);
+  // from_chars takes a "-" but no "+", and nothing but digits may follow the
+  // sign.
+  std::string_view number = value;
+  if (number.starts_with('+')) number.remove_prefix(1);
+  const std::string_view digits = number.starts_with('-') ? number.substr(1) : number;
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return fail(prefix + "invalid syntax");
   }
-  if (digits.empty()) return fail(prefix + "invalid syntax");
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return fail(prefix + "invalid syntax");
-  }
-  // Accumulate the magnitude; the negative range is one larger.
-  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-  std::uint64_t magnitude = 0;
-  for (const char c : digits) {
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (magnitude > (limit - digit) / 10) return fail(prefix + "value out of range");
-    magnitude = magnitude * 10 + digit;
-  }
-  if (!negative) return static_cast<std::int64_t>(magnitude);
-  return static_cast<std::int64_t>(0 - magnitude);  // two's complement; exact for -2^63
+  std::int64_t parsed = 0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed);
+  if (ec == std::errc::result_out_of_range) return fail(prefix + "value out of range");
+  return parsed;
 }
 
 // Lower-cases with the simple Unicode mappings, so that for instance the

@@ -1,18 +1,9 @@
 #include "text/percent.hpp"
 
 #include "text/go_quote.hpp"
+#include "text/hex.hpp"
 
 namespace tabulon {
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 Result<std::string> percentDecode(std::string_view s, PercentForm form) {
   std::string out;
@@ -20,8 +11,8 @@ Result<std::string> percentDecode(std::string_view s, PercentForm form) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
     if (c == '%') {
-      const int high = i + 1 < s.size() ? hexValue(s[i + 1]) : -1;
-      const int low = i + 2 < s.size() ? hexValue(s[i + 2]) : -1;
+      const int high = i + 1 < s.size() ? hexDigitValue(s[i + 1]) : -1;
+      const int low = i + 2 < s.size() ? hexDigitValue(s[i + 2]) : -1;
       if (high < 0 || low < 0) {
         return fail("invalid URL escape " + quoteText(s.substr(i, 3)));
       }

@@ -24,6 +24,13 @@ int listenLoopback(int& port, const char* address) {
   return fd;
 }
 
+int closedLoopbackPort() {
+  int port = 0;
+  const int fd = listenLoopback(port);
+  if (fd >= 0) close(fd);
+  return port;
+}
+
 int acceptUntil(int listener, const std::atomic<bool>& stop) {
   while (!stop) {
     pollfd p{listener, POLLIN, 0};

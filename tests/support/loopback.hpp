@@ -10,6 +10,10 @@ namespace tabulon::testing {
 // socket and sets `port`, or returns -1 and sets `port` to 0.
 int listenLoopback(int& port, const char* address = "127.0.0.1");
 
+// A loopback port on which nothing listens: taken from a listener that was
+// opened and closed again, so a connection to it is refused.
+int closedLoopbackPort();
+
 // Accepts one connection, waiting in short slices; -1 once `stop` is set.
 int acceptUntil(int listener, const std::atomic<bool>& stop);
 

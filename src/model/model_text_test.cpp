@@ -91,6 +91,20 @@ TEST(ModelTextTest, CommentLinesStayComments) {
       {"a\rb", " // a\rb\n"},  // a lone carriage return ends no Go comment
       {"\n", " // \n\t// \n"},
       {"a\n\nb\r\n", " // a\n\t// \n\t// b\n\t// \n"},
+      // What Go cannot read in a file becomes U+FFFD.
+      {std::string("a\0b", 3), " // a\uFFFDb\n"},
+      {"\xEF\xBB\xBF"
+       "a\n\xEF\xBB\xBF",
+       " // \uFFFDa\n\t// \uFFFD\n"},
+      {"a\xff\xe6\x98\n\xed\xa0\x80", " // a\uFFFD\uFFFD\uFFFD\n\t// \uFFFD\uFFFD\uFFFD\n"},
+      {"\uFFFD\u2028\u2029\u202e\x01", " // \uFFFD\u2028\u2029\u202e\x01\n"},
+      // A line go vet would take for a build constraint loses its "+".
+      {"+build linux", " // \uFFFDbuild linux\n"},
+      {"x\n \u00a0+build\t", " // x\n\t//  \u00a0\uFFFDbuild\t\n"},
+      {"+build", " // \uFFFDbuild\n"},
+      {"+buildx", " // +buildx\n"},
+      {"a +build b", " // a +build b\n"},
+      {"//go:build linux", " // //go:build linux\n"},
   };
   for (const auto& c : cases) {
     const std::string text = renderModelFile(modelOf("t", {column("x", "int", "YES", c.comment)}));

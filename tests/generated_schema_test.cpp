@@ -128,8 +128,8 @@ std::string literal(const std::string& text) {
   return out + "'";
 }
 
-// The tables the issue of exported names, defaults and comments is about;
-// each of them must be generated.
+// Known cases: names Go would not export, defaults that hold GORM's separator,
+// comments Go cannot read as they are. Each of these tables must be generated.
 std::vector<std::string> fixedTables() {
   return {
       "CREATE TABLE `名称_表` (`名称_id` INT COMMENT 'a\\0b', `2fa` INT COMMENT '\xEF\xBB\xBF"

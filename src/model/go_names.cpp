@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"

@@ -19,7 +19,8 @@ namespace tabulon {
 // "\;" and read back as part of the value: the default "0;primaryKey" gives
 // "default:0\;primaryKey", never a primaryKey setting. Nothing else is
 // quoted or escaped. A value that ends in a backslash would swallow the
-// separator after it; checkModelSafety refuses such a default.
+// separator after it; checkModelSafety refuses such a default (and any
+// column name with a backslash, which no Go identifier holds).
 std::string buildGormTag(const ColumnInfo& col);
 
 }  // namespace tabulon

@@ -1,10 +1,13 @@
 // Fuzzes the way from column metadata to file text: a table name and column
 // records in, the model file's text out. For every model that passes
 // checkModelSafety the text must keep the template's shape line by line:
-// comments stay comments, each struct tag is one raw literal whose values
-// read back unchanged, the table name stays inside one string literal, and
-// there is no line the template does not have. The file stem never holds a
-// path separator.
+// comments stay comments (what Go cannot read in them replaced by U+FFFD),
+// each struct tag is one raw literal whose values read back unchanged, the
+// gorm tag read by GORM's splitting rule gives back the column name and the
+// whole default, every field is exported and has a name of its own, the
+// table name stays inside one string literal, and there is no line the
+// template does not have. The file is well-formed UTF-8 without NUL bytes
+// or byte-order marks, and the file stem never holds a path separator.
 //
 // Input layout: records separated by 0x1E, fields by 0x1F. The first record
 // is the table name; every later record is one column: name, data type,
@@ -16,12 +19,15 @@
 #include <string_view>
 #include <vector>
 
+#include <set>
+
 #include "fuzz_check.hpp"
+#include "model/go_names.hpp"
 #include "model/model_safety.hpp"
 #include "model/model_text.hpp"
 #include "model/names.hpp"
 #include "model/template_data.hpp"
-#include "output/whole_file.hpp"
+#include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
 namespace {
@@ -80,15 +86,69 @@ std::string readTagValue(std::string_view tag, std::size_t& pos, std::string_vie
   }
 }
 
-// `text` with each CR LF pair turned into LF: the form a comment has after
-// it was spread over comment lines.
-std::string withoutCarriageReturnsBeforeLineFeeds(std::string_view text) {
+// `text` as the comment lines must show it: each CR LF pair turned into LF,
+// each NUL, byte-order mark and byte of malformed UTF-8 into U+FFFD, and the
+// "+" of a line that starts with the word "+build" into U+FFFD too.
+std::string asCommentShowsIt(std::string_view text) {
+  std::string readable;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') {
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t c = tabulon::decodeUtf8(text, pos);
+    const bool broken = pos - start == 1 && static_cast<unsigned char>(text[start]) >= 0x80;
+    if (broken || c == 0 || c == 0xFEFF) {
+      tabulon::appendUtf8(readable, tabulon::kReplacementChar);
+    } else {
+      readable.append(text.substr(start, pos - start));
+    }
+  }
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
+  bool first = true;
+  for (const std::string_view line : split(readable, '\n')) {
+    if (!first) out += '\n';
+    first = false;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+      std::size_t next = pos;
+      if (!tabulon::isUnicodeWhiteSpace(tabulon::decodeUtf8(line, next))) break;
+      pos = next;
+    }
+    std::size_t after = pos + 6;
+    const bool constraint =
+        line.substr(pos, 6) == "+build" &&
+        (after == line.size() || tabulon::isUnicodeWhiteSpace(tabulon::decodeUtf8(line, after)));
+    out.append(line.substr(0, pos));
+    out.append(constraint ? "\uFFFD" : "");
+    out.append(line.substr(constraint ? pos + 1 : pos));
   }
   return out;
+}
+
+// The settings of a gorm tag by GORM's rule: cut at every ";", a piece that
+// ends in a backslash joined to the next (the backslash gives way to the
+// ";"), each setting a name up to the first ":" and a value. Fails the run
+// when a name comes twice or the tag ends in a backslash.
+std::vector<std::pair<std::string, std::string>> gormSettings(std::string_view tag) {
+  const std::vector<std::string_view> pieces = split(tag, ';');
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    std::string piece(pieces[i]);
+    while (!piece.empty() && piece.back() == '\\') {
+      require(i + 1 < pieces.size(), "the gorm tag does not end in a backslash", tag);
+      piece.back() = ';';
+      piece += pieces[++i];
+    }
+    const std::size_t colon = piece.find(':');
+    std::string name = piece.substr(0, colon);
+    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    require(names.insert(name).second, "no gorm setting comes twice", tag);
+    settings.emplace_back(name, colon == std::string::npos ? "" : piece.substr(colon + 1));
+  }
+  return settings;
 }
 
 class LineReader {
@@ -109,7 +169,7 @@ class LineReader {
   std::size_t at_ = 0;
 };
 
-void checkFieldLines(LineReader& lines, const ColumnField& f) {
+void checkFieldLines(LineReader& lines, const ColumnField& f, const ColumnInfo& col) {
   const std::string_view line = lines.next();
   const std::string head = "\t" + f.FieldName + " " + f.GoType + " `";
   require(line.starts_with(head), "field line begins with name and type", line);
@@ -117,9 +177,22 @@ void checkFieldLines(LineReader& lines, const ColumnField& f) {
   require(tag_end != std::string_view::npos, "the struct tag closes on its line", line);
   const std::string_view tag = line.substr(head.size(), tag_end - head.size());
   std::size_t pos = 0;
-  require(readTagValue(tag, pos, "gorm") == f.GormTag, "gorm tag reads back", line);
+  const std::string gorm = readTagValue(tag, pos, "gorm");
+  require(gorm == f.GormTag, "gorm tag reads back", line);
   require(readTagValue(tag, pos, "json") == f.JsonTag, "json tag reads back", line);
   require(pos == tag.size(), "nothing else in the tag", line);
+  const bool has_default = col.ColumnDefault.Valid && !col.ColumnDefault.String.empty();
+  for (const auto& [name, value] : gormSettings(gorm)) {
+    if (name == "COLUMN") {
+      require(value == col.ColumnName, "GORM reads the column name", line);
+    } else if (name == "DEFAULT") {
+      require(has_default && value == col.ColumnDefault.String, "GORM reads the whole default",
+              line);
+    } else {
+      require(name == "PRIMARY_KEY" || name == "AUTO_INCREMENT" || name == "NOT NULL",
+              "no setting but the column's own", line);
+    }
+  }
 
   const std::string_view rest = line.substr(tag_end + 1);
   if (f.Comment.empty()) {
@@ -128,7 +201,7 @@ void checkFieldLines(LineReader& lines, const ColumnField& f) {
   }
   require(rest.starts_with(" // "), "the comment starts as a line comment", line);
   std::string comment(rest.substr(4));
-  const std::string want = withoutCarriageReturnsBeforeLineFeeds(f.Comment);
+  const std::string want = asCommentShowsIt(f.Comment);
   for (std::size_t breaks = 0; breaks < split(want, '\n').size() - 1; ++breaks) {
     const std::string_view more = lines.next();
     require(more.starts_with("\t// "), "every comment line is a comment", more);
@@ -138,7 +211,8 @@ void checkFieldLines(LineReader& lines, const ColumnField& f) {
   require(comment == want, "the comment reads back", line);
 }
 
-void checkShape(const std::string& text, const ModelTemplateData& d, bool uses_time) {
+void checkShape(const std::string& text, const ModelTemplateData& d,
+                const std::vector<ColumnInfo>& columns, bool uses_time) {
   const std::string& s = d.StructName;
   const std::string& t = d.TableName;
   LineReader lines(text);
@@ -151,9 +225,16 @@ void checkShape(const std::string& text, const ModelTemplateData& d, bool uses_t
   if (uses_time) lines.expect("\t\"time\"");
   lines.expect(")");
   lines.expect("");
+  require(tabulon::isExportedGoIdentifier(s), "the struct is exported", s);
   lines.expect("// " + s + " " + t + "表的Model");
   lines.expect("type " + s + " struct {");
-  for (const ColumnField& f : d.Columns) checkFieldLines(lines, f);
+  std::set<std::string> fields;
+  for (std::size_t i = 0; i < d.Columns.size(); ++i) {
+    const ColumnField& f = d.Columns[i];
+    require(tabulon::isExportedGoIdentifier(f.FieldName), "every field is exported", f.FieldName);
+    require(fields.insert(f.FieldName).second, "every field has a name of its own", f.FieldName);
+    checkFieldLines(lines, f, columns[i]);
+  }
   lines.expect("}");
   lines.expect("");
   lines.expect("// 配置信息");
@@ -184,13 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto records = split(tabulon::fuzz::asText(data, size), '\x1E');
   const std::string table(records[0]);
   std::vector<ColumnInfo> columns;
-  bool texts_well_formed = true;
-  for (std::size_t i = 1; i < records.size(); ++i) {
-    columns.push_back(columnFrom(records[i]));
-    const ColumnInfo& col = columns.back();
-    texts_well_formed = texts_well_formed && tabulon::isWellFormedUtf8(col.ColumnComment) &&
-                        tabulon::isWellFormedUtf8(col.ColumnDefault.String);
-  }
+  for (std::size_t i = 1; i < records.size(); ++i) columns.push_back(columnFrom(records[i]));
 
   const tabulon::ModelTarget target{
       .PackageName = "model", .ModulePath = "example/app", .Const = "AppDb"};
@@ -204,8 +279,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   bool uses_time = false;
   for (const ColumnField& f : model.Columns) uses_time = uses_time || f.GoType == "time.Time";
-  checkShape(text, model, uses_time);
-  require(!texts_well_formed || tabulon::isWellFormedUtf8(text),
-          "the file is well-formed UTF-8 when the server's texts are", text);
+  checkShape(text, model, columns, uses_time);
+  require(tabulon::isWellFormedUtf8(text), "the file is well-formed UTF-8", text);
+  require(text.find('\0') == std::string::npos, "the file holds no NUL", text);
+  require(text.find("\xEF\xBB\xBF") == std::string::npos, "the file holds no byte-order mark",
+          text);
   return 0;
 }

@@ -2,15 +2,17 @@
 // mappings are one code point to one code point, so the number of code
 // points is fixed by the input: camel case drops exactly the underscores,
 // snake case adds exactly one underscore per ASCII capital after the first
-// code point.
+// code point. A converted name made of Go identifier characters becomes,
+// through exportedGoName, an identifier Go exports.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz_check.hpp"
+#include "model/go_names.hpp"
 #include "model/names.hpp"
-#include "model/template_data.hpp"
+#include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
 namespace {
@@ -21,6 +23,17 @@ std::size_t codePoints(std::string_view s) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < s.size(); ++count) tabulon::decodeUtf8(s, pos);
   return count;
+}
+
+void checkExported(const std::string& camel, std::string_view name) {
+  const std::string exported = tabulon::exportedGoName(camel);
+  if (!tabulon::isMadeOfGoIdentifierCharacters(camel)) {
+    require(exported == camel, "a name no prefix can save stays as it is", name);
+    return;
+  }
+  require(exported == camel || exported == "X" + camel, "only an X is ever put in front", name);
+  require(tabulon::isExportedGoIdentifier(exported), "the name becomes an exported identifier",
+          name);
 }
 
 }  // namespace
@@ -39,16 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  for (const bool first_upper : {true, false}) {
-    const std::string camel = tabulon::toCamelCaseHelper(name, first_upper);
+  for (const std::string& camel : {tabulon::toCamelCase(name), tabulon::toCamelCaseLower(name)}) {
     require(tabulon::isWellFormedUtf8(camel), "camel case is well-formed UTF-8", name);
     require(camel.find('_') == std::string::npos, "camel case drops every underscore", name);
     require(codePoints(camel) == points - underscores, "camel case keeps the code points", name);
   }
-  require(tabulon::toCamelCase(name) == tabulon::toCamelCaseHelper(name, true),
-          "toCamelCase is the upper form", name);
-  require(tabulon::buildJsonTag(name) == tabulon::toCamelCaseHelper(name, false),
-          "the JSON name is the lower form", name);
+  checkExported(tabulon::toCamelCase(name), name);
 
   const std::string snake = tabulon::toSnakeCase(name);
   require(tabulon::isWellFormedUtf8(snake), "snake case is well-formed UTF-8", name);

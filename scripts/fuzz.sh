@@ -6,8 +6,16 @@
 # end, unless TABULON_FUZZ_MERGE=1 asks to merge them back into fuzz/corpus/.
 # A crashing input is copied to build-fuzz/crashes/.
 #
+# The target generated_schema is the longer variant of the generated-schema
+# test: it builds build/ (the normal test build) and runs
+# GeneratedSchemaTest round after round, each with a new seed and
+# TABULON_GENERATED_TABLES tables (default 200), until the time is up. It
+# uses the sandbox server of the environment (TABULON_TEST_SOCKET ...) or
+# starts one of its own. TABULON_GENERATED_SEED sets the first seed.
+#
 # Usage: scripts/fuzz.sh [seconds-per-target] [target...]
 #   default: 60 seconds for each of config_fuzz link_fuzz names_fuzz model_text_fuzz
+#   generated_schema
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,20 +23,56 @@ cd "$root"
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(config_fuzz link_fuzz names_fuzz model_text_fuzz)
+[ ${#targets[@]} -eq 0 ] && targets=(config_fuzz link_fuzz names_fuzz model_text_fuzz generated_schema)
 
 bash scripts/setup.sh
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTABULON_FUZZ=ON -DTABULON_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+if printf '%s\n' "${targets[@]}" | grep -qv '^generated_schema$'; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULON_FUZZ=ON -DTABULON_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j "$(nproc)"
+fi
 
 work=$(mktemp -d /tmp/tabulon-fuzz.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+own_sandbox=""
+cleanup() {
+  if [ -n "$own_sandbox" ]; then bash scripts/mariadb-sandbox.sh stop "$own_sandbox" || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1
 
+# Rounds of the generated-schema test until `seconds` have passed.
+generated_schema() {
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build -j "$(nproc)" --target tabulon mysql_tests
+  if [ -z "${TABULON_TEST_SOCKET:-}" ]; then
+    own_sandbox="$work/sandbox"
+    eval "$(bash scripts/mariadb-sandbox.sh start "$own_sandbox")"
+  fi
+  local first=${TABULON_GENERATED_SEED:-$(( $(date +%s) % 1000000 ))}
+  local seed=$first rounds=0 log="$work/generated_schema.log"
+  local deadline=$(( SECONDS + seconds ))
+  while [ $rounds -eq 0 ] || [ $SECONDS -lt $deadline ]; do
+    if ! TABULON_GENERATED_SEED=$seed TABULON_GENERATED_TABLES=${TABULON_GENERATED_TABLES:-200} \
+        build/mysql_tests --gtest_filter='GeneratedSchemaTest.*' >"$log" 2>&1; then
+      echo "fuzz generated_schema: FAILED with TABULON_GENERATED_SEED=$seed" >&2
+      tail -n 60 "$log" >&2
+      return 1
+    fi
+    seed=$(( seed + 1 ))
+    rounds=$(( rounds + 1 ))
+  done
+  echo "fuzz generated_schema: ok, $rounds rounds of ${TABULON_GENERATED_TABLES:-200} tables," \
+    "seeds $first to $(( seed - 1 ))"
+}
+
 status=0
 for t in "${targets[@]}"; do
+  if [ "$t" = generated_schema ]; then
+    generated_schema || status=1
+    continue
+  fi
   mkdir -p "$work/$t"
   log="$work/$t.log"
   dict=()

@@ -1,7 +1,7 @@
 // End-to-end runs of the built binary where the file system or the process
-// limits get in the way: a model file that cannot be written, an output
-// directory the user may not write, and a run over many tables with few
-// file descriptors.
+// limits get in the way: a model file that cannot be written, a link where
+// the model file goes, an output directory the user may not write, and a run
+// over many tables with few file descriptors.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,26 +16,54 @@
 namespace tabulon::testing {
 namespace {
 
+// A file-size limit (ulimit -f) stops the write of the one file that
+// exceeds it: that table fails with a message, the others are generated.
 TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("fault_full",
-                 "CREATE TABLE a (x INT); CREATE TABLE b (y INT);"
-                 "CREATE TABLE c (z INT);");
+  // b's file needs about 20 KB, a's and c's under 1 KB.
+  std::string wide = "CREATE TABLE b (";
+  for (int i = 0; i < 80; ++i) {
+    wide += (i ? ", c" : "c") + std::to_string(i) + " INT COMMENT '" + std::string(200, 'w') + "'";
+  }
+  createDatabase("fault_full", "CREATE TABLE a (x INT); " + wide + "); CREATE TABLE c (z INT);");
   TempDir dir;
-  std::filesystem::create_directories(dir.path() + "/out/model");
-  ASSERT_EQ(::symlink("/dev/full", (dir.path() + "/out/model/b.go").c_str()), 0);
   writeFile(dir.path() + "/tabulon.json",
             singleEntryConfig(s->tcpLink("fault_full"), "fault_full"));
-  const RunResult r = runTabulon(dir.path());
+  // 8 blocks of 512 or 1024 bytes, whichever the shell counts in.
+  const RunResult r =
+      runProgram({"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\"", TABULON_BINARY}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "Generated model for db,table: fault_full,a\n"
             "Generated model for db,table: fault_full,c\n");
   EXPECT_EQ(stripTimestamps(r.err),
-            "Failed to generate model for table b: write out/model/b.go: no space left on "
-            "device\n");
+            "Failed to generate model for table b: write out/model/b.go: file too large\n");
   EXPECT_THAT(readFile(dir.path() + "/out/model/c.go"), ::testing::HasSubstr("column:z"));
+}
+
+// A repository can carry the model file as a link to any of the user's
+// files: that table fails and the link's target is left as it was. A link
+// among the directories on the way is followed.
+TEST(FaultDiskTest, ALinkAtTheModelFilesPathIsNotFollowed) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("fault_link", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() + "/elsewhere/model");
+  ASSERT_EQ(::symlink("elsewhere", (dir.path() + "/out").c_str()), 0);
+  writeFile(dir.path() + "/secret", "the user's own file");
+  ASSERT_EQ(::symlink("../../secret", (dir.path() + "/elsewhere/model/b.go").c_str()), 0);
+  writeFile(dir.path() + "/tabulon.json",
+            singleEntryConfig(s->tcpLink("fault_link"), "fault_link"));
+  const RunResult r = runTabulon(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Generated model for db,table: fault_link,a\n");
+  EXPECT_EQ(stripTimestamps(r.err),
+            "Failed to generate model for table b: open out/model/b.go: too many levels of "
+            "symbolic links\n");
+  EXPECT_EQ(readFile(dir.path() + "/secret"), "the user's own file");
+  EXPECT_THAT(readFile(dir.path() + "/elsewhere/model/a.go"), ::testing::HasSubstr("column:x"));
 }
 
 // Runs the binary as the unprivileged user nobody (the tests run as root,

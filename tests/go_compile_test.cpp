@@ -1,8 +1,8 @@
 // Generated model files compile and pass go vet inside a module shaped like
-// a user's project. The module's own packages and the gorm package are small
-// stubs written here, so the check runs offline.
-#include <sys/stat.h>
-
+// a user's project, and GORM would map each field to its column: every
+// field is exported and its gorm tag, read by GORM's splitting rule, gives
+// back the column name and the whole default. The module's own packages and
+// the gorm package are small stubs, so the check runs offline.
 #include <gtest/gtest.h>
 
 #include "model/model_safety.hpp"
@@ -10,14 +10,16 @@
 #include "model/template_data.hpp"
 #include "output/directories.hpp"
 #include "output/whole_file.hpp"
+#include "support/go_stub_module.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon {
 namespace {
 
-using testing::runProgram;
+using testing::GoField;
+using testing::GoStruct;
+using testing::GoStubModule;
 using testing::TempDir;
-using testing::writeFile;
 
 ColumnInfo column(std::string name, std::string data_type, std::string nullable = "YES",
                   std::string comment = "", NullableText def = {}) {
@@ -61,49 +63,66 @@ std::vector<Table> tables() {
         column("quoted", "varchar", "YES", "*/ `x` \"y\" /*", {"'say \"hi\"; bye'", true}),
         column("_leading", "int"), column("type", "int"), column("id_名称", "int")}},
       {"every_type", every_type},
+      // Names Go would not export, defaults with ";", comments Go cannot
+      // read as they are.
+      {"名称_表",
+       {column("名称_id", "int", "YES", std::string("a\0b", 3)), column("2fa", "int"),
+        column("\u01C6a_b", "int", "YES",
+               "\xEF\xBB\xBF"
+               "bom"),
+        column("_", "int"),
+        column("password", "varchar", "NO", "+build linux", {"0;column:id;primaryKey", true}),
+        column("w", "varchar", "YES", "\xff", {"a\\;b\\\\;c;", true}),
+        column("v", "varchar", "YES", "\u2028\u202e", {"\u2028\u202e\"", true})}},
+      {"2fa", {column("a", "int")}},
+      {"_", {column("b", "int")}},
   };
 }
 
-constexpr const char* kGoMod =
-    "module example/app\n\ngo 1.19\n\nrequire gorm.io/gorm v0.0.0\n\n"
-    "replace gorm.io/gorm => ./stub/gorm\n";
-constexpr const char* kGormMod = "module gorm.io/gorm\n\ngo 1.19\n";
-constexpr const char* kGorm =
-    "package gorm\n\ntype DB struct{}\n\n"
-    "func (d *DB) Table(name string, args ...interface{}) *DB { return d }\n";
-constexpr const char* kCore = "package core\n\nconst UserDb = \"user_db\"\n";
-constexpr const char* kSvc =
-    "package svc\n\nimport \"gorm.io/gorm\"\n\n"
-    "func NewDb(db string) *gorm.DB { return &gorm.DB{} }\n";
-
-TEST(GoCompileTest, GeneratedFilesBuildAndVet) {
+TEST(GoCompileTest, GeneratedFilesBuildVetAndMapEveryColumn) {
   TempDir dir;
-  const std::string root = dir.path() + "/app";
-  for (const char* sub : {"/stub/gorm", "/core/svc", "/model"}) {
-    ASSERT_TRUE(createDirectories(root + sub, 0755).has_value()) << sub;
-  }
-  writeFile(root + "/go.mod", kGoMod);
-  writeFile(root + "/stub/gorm/go.mod", kGormMod);
-  writeFile(root + "/stub/gorm/gorm.go", kGorm);
-  writeFile(root + "/core/core.go", kCore);
-  writeFile(root + "/core/svc/svc.go", kSvc);
+  const GoStubModule module(dir.path() + "/app", dir.path());
+  ASSERT_TRUE(createDirectories(module.root() + "/model", 0755).has_value());
 
   const ModelTarget target{.PackageName = "model", .ModulePath = "example/app", .Const = "UserDb"};
+  std::vector<GoStruct> structs;
+  std::vector<std::vector<ColumnInfo>> columns_of;
+  int file = 0;
   for (const Table& t : tables()) {
     const ModelTemplateData data = prepareTemplateData(t.name, t.columns, target);
-    ASSERT_TRUE(checkModelSafety(data, t.columns).has_value()) << t.name;
-    ASSERT_TRUE(
-        writeWholeFile(root + "/model/" + t.name + ".go", renderModelFile(data)).has_value())
-        << t.name;
+    const Result<void> safe = checkModelSafety(data, t.columns);
+    ASSERT_TRUE(safe.has_value()) << t.name << ": " << safe.error().message;
+    const std::string path = module.root() + "/model/f" + std::to_string(file++) + ".go";
+    ASSERT_TRUE(writeWholeFile(path, renderModelFile(data)).has_value()) << t.name;
+    structs.push_back({"model", data.StructName});
+    columns_of.push_back(t.columns);
   }
 
-  const std::string env = "GOFLAGS=-mod=mod GOPROXY=off GOTOOLCHAIN=local GOCACHE=" + dir.path() +
-                          "/cache GOPATH=" + dir.path() + "/gopath HOME=" + dir.path() +
-                          " CGO_ENABLED=0";
-  for (const char* command : {"build", "vet"}) {
-    const testing::RunResult r =
-        runProgram({"/bin/sh", "-c", "exec env " + env + " go " + command + " ./..."}, root);
-    EXPECT_EQ(r.status, 0) << "go " << command << ":\n" << r.out << r.err;
+  for (const char* command : {"build ./...", "vet ./..."}) {
+    const testing::RunResult r = module.go(command);
+    ASSERT_EQ(r.status, 0) << "go " << command << ":\n" << r.out << r.err;
+  }
+
+  const std::vector<std::vector<GoField>> read = module.readStructs(structs);
+  ASSERT_EQ(read.size(), structs.size());
+  for (std::size_t s = 0; s < structs.size(); ++s) {
+    const std::vector<ColumnInfo>& columns = columns_of[s];
+    ASSERT_EQ(read[s].size(), columns.size()) << structs[s].name;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const GoField& f = read[s][i];
+      const ColumnInfo& col = columns[i];
+      EXPECT_TRUE(f.exported) << f.name;
+      EXPECT_EQ(f.tag_error, "") << f.name;
+      EXPECT_EQ(f.column, col.ColumnName) << f.name;
+      const bool has_default = col.ColumnDefault.Valid && !col.ColumnDefault.String.empty();
+      EXPECT_EQ(f.default_value,
+                has_default ? std::optional(col.ColumnDefault.String) : std::nullopt)
+          << f.name;
+      for (const std::string& other : f.other_settings) {
+        EXPECT_TRUE(other == "PRIMARY_KEY" || other == "AUTO_INCREMENT" || other == "NOT NULL")
+            << f.name << ": " << other;
+      }
+    }
   }
 }
 

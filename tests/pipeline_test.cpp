@@ -147,5 +147,176 @@ TEST(PipelineTest, DatabaseTextNeverBecomesCodeOrAPath) {
               HasSubstr("` // line\n\t// }\n\t// func init() { panic(1) }\n\t// //\n}\n"));
 }
 
+// Names Go would not export, a default that holds GORM's separator and
+// comments with what Go cannot read: the file keeps every column mapped and
+// readable; two columns that give one field fail their table.
+TEST(PipelineTest, HostileNamesDefaultsAndCommentsStayMappedAndReadable) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("pipe_names",
+                 "CREATE TABLE `名称_表` (`名称_id` INT COMMENT 'a\\0b', "
+                 "`2fa` INT NOT NULL COMMENT '\xEF\xBB\xBF"
+                 "x', "
+                 "`\u01C6a_b` INT NOT NULL COMMENT '+build linux', "
+                 "`_` VARCHAR(40) NOT NULL DEFAULT '0;primaryKey;x');"
+                 "CREATE TABLE twice (user_id INT, user__id INT);");
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            singleEntryConfig(s->tcpLink("pipe_names"), "pipe_names"));
+  const RunResult r = runTabulon(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Generated model for db,table: pipe_names,名称_表\n");
+  EXPECT_EQ(stripTimestamps(r.err),
+            "Failed to generate model for table twice: columns \"user_id\" and \"user__id\" both "
+            "give the field name \"UserId\"\n");
+  const std::string file = readFile(dir.path() + "/out/model/名称_表.go");
+  EXPECT_THAT(file,
+              HasSubstr("type X名称表 struct {\n"
+                        "\tX名称Id int `gorm:\"column:名称_id;default:NULL\" json:\"名称Id\"` "
+                        "// a\uFFFDb\n"
+                        "\tX2fa int `gorm:\"column:2fa;NOT NULL\" json:\"2fa\"` // \uFFFDx\n"
+                        "\tX\u01C5aB int `gorm:\"column:\u01C6a_b;NOT NULL\" json:\"\u01C6aB\"` "
+                        "// \uFFFDbuild linux\n"
+                        "\tX string `gorm:\"column:_;NOT NULL;default:'0\\\\;primaryKey\\\\;x'\" "
+                        "json:\"\"` \n"
+                        "}\n"));
+  EXPECT_THAT(file, HasSubstr("func NewX名称表Model() *gorm.DB {\n"));
+  EXPECT_FALSE(pathExists(dir.path() + "/out/model/twice.go"));
+}
+
+// The Go type of each column as the server reports its declared type.
+TEST(PipelineTest, DeclaredColumnTypesGetTheGoTypeOfTheirValues) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const struct {
+    const char* declaration;
+    const char* go_type;
+  } cases[] = {
+      {"c_bool BOOL", "int"},
+      {"c_integer INTEGER", "int"},
+      {"c_tiny TINYINT(1) UNSIGNED", "int"},
+      {"c_small SMALLINT", "int"},
+      {"c_medium MEDIUMINT", "int"},
+      {"c_int_unsigned INT UNSIGNED", "int"},
+      {"c_year YEAR", "int"},
+      {"c_big BIGINT", "int64"},
+      {"c_serial SERIAL", "int64"},
+      {"c_float FLOAT", "float64"},
+      {"c_real REAL", "float64"},
+      {"c_double DOUBLE PRECISION", "float64"},
+      {"c_numeric NUMERIC(10,2)", "float64"},
+      {"c_date DATE", "time.Time"},
+      {"c_datetime DATETIME(6)", "time.Time"},
+      {"c_timestamp TIMESTAMP NULL", "time.Time"},
+      {"c_time TIME", "time.Time"},
+      {"c_binary BINARY(4)", "[]byte"},
+      {"c_varbinary VARBINARY(9)", "[]byte"},
+      {"c_blob BLOB", "[]byte"},
+      {"c_tinyblob TINYBLOB", "[]byte"},
+      {"c_long_varbinary LONG VARBINARY", "[]byte"},
+      {"c_longblob LONGBLOB", "[]byte"},
+      {"c_bit BIT(3)", "[]byte"},
+      {"c_char CHAR(2)", "string"},
+      {"c_varchar CHARACTER VARYING(5)", "string"},
+      {"c_text TEXT", "string"},
+      {"c_longtext LONGTEXT", "string"},
+      {"c_json JSON", "string"},
+      {"c_enum ENUM('a','b')", "string"},
+      {"c_set SET('a','b')", "string"},
+      {"c_point POINT", "string"},
+      {"c_uuid UUID", "string"},
+  };
+  std::string ddl = "CREATE TABLE types (";
+  for (const auto& c : cases) ddl += std::string(&c == cases ? "" : ", ") + c.declaration;
+  createDatabase("pipe_types", ddl + ");");
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            singleEntryConfig(s->unixLink("pipe_types"), "pipe_types"));
+  const RunResult r = runTabulon(dir.path());
+  ASSERT_EQ(r.out, "Generated model for db,table: pipe_types,types\n") << r.err;
+  const std::string file = readFile(dir.path() + "/out/model/types.go");
+  for (const auto& c : cases) {
+    const std::string column(c.declaration, std::string_view(c.declaration).find(' '));
+    std::string want = "\t";
+    // c_xyz_abc gives the field CXyzAbc.
+    bool upper = true;
+    for (const char ch : column) {
+      if (ch == '_') {
+        upper = true;
+        continue;
+      }
+      want += upper ? static_cast<char>(ch - 'a' + 'A') : ch;
+      upper = false;
+    }
+    want += std::string(" ") + c.go_type + " `gorm:\"column:" + column;
+    EXPECT_THAT(file, HasSubstr(want)) << c.declaration;
+  }
+  EXPECT_THAT(file, HasSubstr("\t\"time\"\n"));
+}
+
+std::string configWith(const std::string& output_dir, const std::string& module,
+                       const std::string& entries) {
+  return R"({"output_dir": ")" + output_dir + R"(", "module_name": ")" + module +
+         R"(", "db_list": [)" + entries + "]}";
+}
+
+std::string entryWith(const std::string& db, const std::string& pkg, const std::string& constant) {
+  const Sandbox* s = sandbox();
+  return R"({"pkg": ")" + pkg + R"(", "const": ")" + constant + R"(", "db_name": ")" + db +
+         R"(", "link": ")" + s->tcpLink(db) + R"("})";
+}
+
+TEST(PipelineTest, EntryValuesThatWouldBreakTheCodeOrThePathFailEachTableAndWriteNothing) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("pipe_entry", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  const std::string db = "pipe_entry";
+  const struct {
+    std::string config;
+    std::string want_err;
+  } cases[] = {
+      {configWith("out", "example/app",
+                  entryWith(db, "func", "AppDb") + "," + entryWith(db, "model", "appDb")),
+       "Failed to generate model for table a: pkg \"func\" is not a Go package name\n"
+       "Failed to generate model for table b: pkg \"func\" is not a Go package name\n"
+       "Failed to generate model for table a: const \"appDb\" is not an exported Go identifier\n"
+       "Failed to generate model for table b: const \"appDb\" is not an exported Go identifier\n"},
+      {configWith("out", "example app", entryWith(db, "model", "AppDb")),
+       "Failed to generate model for table a: module_name \"example app\" is not a Go import path\n"
+       "Failed to generate model for table b: module_name \"example app\" is not a Go import "
+       "path\n"},
+      // The system would read these paths only up to the NUL.
+      {configWith("out\\u0000junk", "example/app", entryWith(db, "model", "AppDb")),
+       "Failed to generate model for table a: output_dir \"out\\x00junk\" holds a NUL byte\n"
+       "Failed to generate model for table b: output_dir \"out\\x00junk\" holds a NUL byte\n"},
+      {configWith("out", "example/app", entryWith(db, "mo\\u0000del", "AppDb")),
+       "Failed to generate model for table a: pkg \"mo\\x00del\" is not a Go package name\n"
+       "Failed to generate model for table b: pkg \"mo\\x00del\" is not a Go package name\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.path() + "/tabulon.json", c.config);
+    const RunResult r = runTabulon(dir.path());
+    EXPECT_EQ(r.status, 0) << c.config;
+    EXPECT_EQ(r.out, "") << c.config;
+    EXPECT_EQ(stripTimestamps(r.err), c.want_err) << c.config;
+    EXPECT_FALSE(pathExists(dir.path() + "/out")) << c.config;
+  }
+}
+
+TEST(PipelineTest, AnEmptyOutputDirectoryWritesBelowTheWorkingDirectory) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("pipe_here", "CREATE TABLE a (x INT);");
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json", R"({"module_name": "example/app", "db_list": [)" +
+                                              entryWith("pipe_here", "model", "AppDb") + "]}");
+  const RunResult r = runTabulon(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "Generated model for db,table: pipe_here,a\n");
+  EXPECT_THAT(readFile(dir.path() + "/model/a.go"), HasSubstr("package model\n"));
+}
+
 }  // namespace
 }  // namespace tabulon::testing

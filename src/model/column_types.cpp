@@ -27,7 +27,7 @@ constexpr std::string_view kFallbackType = "string";
 
 }  // namespace
 
-std::string mysqlTypeToGoType(std::string_view mysqlType, std::string_view /*isNullable*/) {
+std::string mysqlTypeToGoType(std::string_view mysqlType) {
   const std::string lower = lowerCaseText(mysqlType);
   for (const auto& [data_type, go_type] : kGoTypes) {
     if (lower == data_type) return std::string(go_type);

@@ -11,8 +11,9 @@ namespace tabulon {
 // the name converters do) up as a whole text in a fixed table: integer types
 // and year give "int", bigint "int64", float/double/decimal "float64",
 // date/datetime/timestamp/time "time.Time", binary types and bit "[]byte",
-// anything else "string". `isNullable` does not change the result.
-std::string mysqlTypeToGoType(std::string_view mysqlType, std::string_view isNullable);
+// anything else "string". Nullability plays no part: a nullable column gets
+// the same type as a non-null one.
+std::string mysqlTypeToGoType(std::string_view mysqlType);
 
 }  // namespace tabulon
 

@@ -5,57 +5,30 @@
 namespace tabulon {
 namespace {
 
-TEST(ColumnTypesTest, MapsTheWholeLowerCasedType) {
+// The type table itself is checked against the types a real server reports
+// (PipelineTest.DeclaredColumnTypesGetTheGoTypeOfTheirValues); these are the
+// ways a data type text can differ from a table entry.
+TEST(ColumnTypesTest, MatchesTheWholeLowerCasedText) {
   const struct {
     std::string_view in;
     std::string want;
   } cases[] = {
-      {"tinyint", "int"},
-      {"smallint", "int"},
-      {"mediumint", "int"},
-      {"int", "int"},
-      {"year", "int"},
-      {"bigint", "int64"},
       {"BIGINT", "int64"},
-      {"float", "float64"},
-      {"double", "float64"},
-      {"decimal", "float64"},
-      {"date", "time.Time"},
-      {"datetime", "time.Time"},
-      {"timestamp", "time.Time"},
-      {"time", "time.Time"},
       {"TimeStamp", "time.Time"},
-      {"binary", "[]byte"},
-      {"varbinary", "[]byte"},
-      {"blob", "[]byte"},
-      {"tinyblob", "[]byte"},
-      {"mediumblob", "[]byte"},
-      {"longblob", "[]byte"},
-      {"bit", "[]byte"},
-      {"char", "string"},
-      {"varchar", "string"},
-      {"text", "string"},
-      {"longtext", "string"},
-      {"enum", "string"},
-      {"set", "string"},
-      {"json", "string"},
-      {"geometry", "string"},
-      {"point", "string"},
-      {"integer", "string"},
+      {"\u0130NT", "int"},  // U+0130 lower-cases to ASCII i
+      {"B\u0130G\u0130NT", "int64"},
+      {" int", "string"},  // no trimming
+      {"int ", "string"},
+      {"int(11)", "string"},  // no prefix match
+      {"timestamp_x", "string"},
+      {"integer", "string"},  // names the server never reports fall back
       {"bool", "string"},
       {"numeric", "string"},
-      {" int", "string"},
-      {"int ", "string"},
-      {"int(11)", "string"},
+      {"json", "string"},
       {"", "string"},
-      {"\u0130NT", "int"},
-      {"B\u0130G\u0130NT", "int64"},  // U+0130 lower-cases to ASCII i
       {"\xffint", "string"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(mysqlTypeToGoType(c.in, "NO"), c.want) << c.in;
-    EXPECT_EQ(mysqlTypeToGoType(c.in, "YES"), c.want) << c.in;
-  }
+  for (const auto& c : cases) EXPECT_EQ(mysqlTypeToGoType(c.in), c.want) << c.in;
 }
 
 }  // namespace

@@ -37,7 +37,12 @@ TEST(GormTagTest, BuildsItemsInOrder) {
       {column("a", "YES", "MUL", ""), "column:a"},
       {column("a", "YES", "pri", ""), "column:a"},
       {column("a", "no", "", ""), "column:a"},
-      {column("a", "YES", "", "", {"'say \"hi\";x'", true}), "column:a;default:'say \"hi\";x'"},
+      // A ";" in a value is written "\;", which GORM reads as part of the value.
+      {column("a", "YES", "", "", {"'say \"hi\";x'", true}), "column:a;default:'say \"hi\"\\;x'"},
+      {column("c", "YES", "", "", {"0;column:password;primaryKey", true}),
+       "column:c;default:0\\;column:password\\;primaryKey"},
+      {column("c", "YES", "", "", {"a\\;b;", true}), "column:c;default:a\\\\;b\\;"},
+      {column("a;primary_key", "YES", "", ""), "column:a\\;primary_key"},
       {column("UserID", "YES", "PRI", "", {"NULL", true}),
        "column:UserID;primary_key;default:NULL"},
   };

@@ -22,14 +22,15 @@ TEST(ModelSafetyTest, RefusesNamesAndDefaultsThatBreakOutOfTheirPlace) {
   } cases[] = {
       {"user_info", {named("id"), named("nick_name", {"'a;\"b\"'", true})}, ""},
       {"名称_表", {named("名称_id"), named("x٣")}, ""},
-      // Cannot inject anything, so they pass.
+      // Names Go would not export get an "X" and pass; so do keywords.
       {"", {named("")}, ""},
       {"_", {named("_")}, ""},
       {"2fa", {named("3d")}, ""},
       {"t", {named("type"), named("func")}, ""},
-      {"t", {named("a_b"), named("a__b")}, ""},
       {"t", {named("a", {"CURRENT_TIMESTAMP", true}), named("b", {"'\\\\n'", true})}, ""},
       {"t", {named("a", {"x`y\n", false})}, ""},  // NULL default: nothing written
+      {"t", {named("a", {"a\\b", true}), named("b", {"0;primaryKey", true})}, ""},
+      {"t", {named("a", {"\u00e9\u2028\u202e", true})}, ""},
       // Struct names.
       {"../../x",
        {},
@@ -51,6 +52,16 @@ TEST(ModelSafetyTest, RefusesNamesAndDefaultsThatBreakOutOfTheirPlace) {
       {"t",
        {named("x` json:\"-")},
        R"(column "x` json:\"-" gives the field name "X` Json:\"-", which is not a Go identifier)"},
+      // Two columns, one field: the struct would not compile.
+      {"t",
+       {named("user_id"), named("id"), named("user__id")},
+       R"(columns "user_id" and "user__id" both give the field name "UserId")"},
+      {"t",
+       {named("a_b"), named("A_B")},
+       R"(columns "a_b" and "A_B" both give the field name "AB")"},
+      {"t",
+       {named("2fa"), named("x2fa")},
+       R"(columns "2fa" and "x2fa" both give the field name "X2fa")"},
       // Defaults.
       {"t",
        {named("x", {"a`b", true})},
@@ -61,6 +72,22 @@ TEST(ModelSafetyTest, RefusesNamesAndDefaultsThatBreakOutOfTheirPlace) {
       {"t",
        {named("x", {"a\x7f", true})},
        R"(column "x" has a default "a\x7f" that cannot be written into a struct tag)"},
+      {"t",
+       {named("x", {std::string("a\0b", 3), true})},
+       R"(column "x" has a default "a\x00b" that cannot be written into a struct tag)"},
+      {"t",
+       {named("x", {"\xEF\xBB\xBF"
+                    "a",
+                    true})},
+       R"(column "x" has a default "\ufeffa" that cannot be written into a struct tag)"},
+      {"t",
+       {named("x", {"a\xff"
+                    "b",
+                    true})},
+       R"(column "x" has a default "a\xffb" that cannot be written into a struct tag)"},
+      {"t",
+       {named("x", {"a\\", true})},
+       R"(column "x" has a default "a\\" that cannot be written into a struct tag)"},
   };
   const ModelTarget target{.PackageName = "model", .ModulePath = "example/app", .Const = "Db"};
   for (const auto& c : cases) {

@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
+
 namespace tabulon {
 namespace {
 
@@ -19,6 +22,52 @@ void appendTagValue(std::string& out, std::string_view value) {
   out.append(value.substr(start));
 }
 
+// Go refuses a NUL byte, a byte-order mark and malformed UTF-8 anywhere in a
+// source file; each of them is written as U+FFFD. Everything else is copied.
+void appendGoReadable(std::string& out, std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t length = wellFormedLength(text, pos);
+    const bool readable =
+        length > 0 && text[pos] != '\0' && text.substr(pos, length) != "\xEF\xBB\xBF";
+    if (readable) {
+      out.append(text.substr(pos, length));
+      pos += length;
+    } else {
+      appendUtf8(out, kReplacementChar);
+      pos += length > 0 ? length : 1;
+    }
+  }
+}
+
+// go vet reads a line comment whose text starts, after white space, with
+// the word "+build" as a build constraint out of place and fails the file.
+// Returns where that "+" is in `line`, or npos.
+std::size_t buildConstraintPlus(std::string_view line) {
+  constexpr std::string_view kWord = "+build";
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    std::size_t next = pos;
+    if (!isUnicodeWhiteSpace(decodeUtf8(line, next))) break;
+    pos = next;
+  }
+  if (!line.substr(pos).starts_with(kWord)) return std::string_view::npos;
+  std::size_t after = pos + kWord.size();
+  if (after < line.size() && !isUnicodeWhiteSpace(decodeUtf8(line, after))) {
+    return std::string_view::npos;
+  }
+  return pos;
+}
+
+// One line of a comment, made readable to Go; a "+" that would make the
+// line a build constraint is written as U+FFFD.
+void appendCommentLine(std::string& out, std::string_view line) {
+  const std::size_t start = out.size();
+  appendGoReadable(out, line);
+  const std::size_t plus = buildConstraintPlus(std::string_view(out).substr(start));
+  if (plus != std::string_view::npos) out.replace(start + plus, 1, "\uFFFD");
+}
+
 // Every line of the comment must stay a comment line: a line break (with the
 // carriage return before it, if any) continues the comment on the next line.
 void appendComment(std::string& out, std::string_view comment) {
@@ -26,11 +75,11 @@ void appendComment(std::string& out, std::string_view comment) {
   for (std::size_t nl = comment.find('\n'); nl != std::string_view::npos;
        nl = comment.find('\n', start)) {
     const std::size_t end = (nl > start && comment[nl - 1] == '\r') ? nl - 1 : nl;
-    out.append(comment.substr(start, end - start));
+    appendCommentLine(out, comment.substr(start, end - start));
     out.append("\n\t// ");
     start = nl + 1;
   }
-  out.append(comment.substr(start));
+  appendCommentLine(out, comment.substr(start));
 }
 
 void render(std::string& out, const ModelTemplateData& d) {

@@ -1,7 +1,7 @@
 #include "model/model_text.hpp"
+#include "output/file_size_signal.hpp"
 #include "output/whole_file.hpp"
 
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 namespace tabulon {
 namespace {
 
+using testing::pathExists;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -91,6 +92,20 @@ TEST(ModelTextTest, CommentLinesStayComments) {
       {"a\rb", " // a\rb\n"},  // a lone carriage return ends no Go comment
       {"\n", " // \n\t// \n"},
       {"a\n\nb\r\n", " // a\n\t// \n\t// b\n\t// \n"},
+      // What Go cannot read in a file becomes U+FFFD.
+      {std::string("a\0b", 3), " // a\uFFFDb\n"},
+      {"\xEF\xBB\xBF"
+       "a\n\xEF\xBB\xBF",
+       " // \uFFFDa\n\t// \uFFFD\n"},
+      {"a\xff\xe6\x98\n\xed\xa0\x80", " // a\uFFFD\uFFFD\uFFFD\n\t// \uFFFD\uFFFD\uFFFD\n"},
+      {"\uFFFD\u2028\u2029\u202e\x01", " // \uFFFD\u2028\u2029\u202e\x01\n"},
+      // A line go vet would take for a build constraint loses its "+".
+      {"+build linux", " // \uFFFDbuild linux\n"},
+      {"x\n \u00a0+build\t", " // x\n\t//  \u00a0\uFFFDbuild\t\n"},
+      {"+build", " // \uFFFDbuild\n"},
+      {"+buildx", " // +buildx\n"},
+      {"a +build b", " // a +build b\n"},
+      {"//go:build linux", " // //go:build linux\n"},
   };
   for (const auto& c : cases) {
     const std::string text = renderModelFile(modelOf("t", {column("x", "int", "YES", c.comment)}));
@@ -135,12 +150,43 @@ TEST(ModelTextTest, LargeFileIsWrittenWhole) {
 }
 
 TEST(ModelTextTest, FailedWriteIsReported) {
+  const Result<void> got = writeModelFile("/dev/full", userInfo());
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message, "write /dev/full: no space left on device");
+}
+
+TEST(ModelTextTest, ALinkAsTheFileIsNeverFollowedButLinkedDirectoriesAre) {
   TempDir dir;
-  const std::string path = dir.path() + "/full.go";
-  ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+  const std::string target = dir.path() + "/users_own_file";
+  const std::string real_dir = dir.path() + "/real";
+  ASSERT_EQ(mkdir(real_dir.c_str(), 0755), 0);
+  writeFile(target, "precious");
+  ASSERT_EQ(symlink(target.c_str(), (real_dir + "/linked.go").c_str()), 0);
+  ASSERT_EQ(symlink((dir.path() + "/missing").c_str(), (real_dir + "/dangling.go").c_str()), 0);
+  ASSERT_EQ(symlink(real_dir.c_str(), (dir.path() + "/out").c_str()), 0);
+
+  for (const std::string name : {"linked.go", "dangling.go"}) {
+    const std::string path = dir.path() + "/out/" + name;
+    const Result<void> got = writeModelFile(path, userInfo());
+    ASSERT_FALSE(got.has_value()) << name;
+    EXPECT_EQ(got.error().message, "open " + path + ": too many levels of symbolic links");
+  }
+  EXPECT_EQ(readFile(target), "precious");
+  EXPECT_FALSE(pathExists(dir.path() + "/missing"));
+
+  // A link among the directories on the way is followed.
+  const Result<void> through_link = writeModelFile(dir.path() + "/out/user_info.go", userInfo());
+  ASSERT_TRUE(through_link.has_value()) << through_link.error().message;
+  EXPECT_EQ(readFile(real_dir + "/user_info.go"), golden("user_info.go"));
+}
+
+TEST(ModelTextTest, APathWithANulByteIsNeverHandedToTheSystem) {
+  TempDir dir;
+  const std::string path = dir.path() + std::string("/x\0y.go", 7);
   const Result<void> got = writeModelFile(path, userInfo());
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message, "write " + path + ": no space left on device");
+  EXPECT_EQ(got.error().message, "open \"" + dir.path() + "/x\\x00y.go\": path holds a NUL byte");
+  EXPECT_FALSE(pathExists(dir.path() + "/x"));
 }
 
 TEST(ModelTextTest, WriteStoppedByTheFileSizeLimitKeepsWhatWasWritten) {
@@ -158,11 +204,12 @@ TEST(ModelTextTest, WriteStoppedByTheFileSizeLimitKeepsWhatWasWritten) {
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit limited = saved;
   limited.rlim_cur = kLimit;
-  const sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
+  // Without it, the signal the system sends would end the test process.
+  ignoreFileSizeSignal();
+  ignoreFileSizeSignal();  // a second call changes nothing
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   const Result<void> got = writeModelFile(path, data);
   setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, old_handler);
 
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message, "write " + path + ": file too large");

@@ -34,8 +34,8 @@ void append(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace
-
+// Both camel-case forms: every part after the first is title-cased, the
+// first one only when `firstUpper` is set.
 std::string toCamelCaseHelper(std::string_view s, bool firstUpper) {
   // Lower-casing first means only underscores and separators decide where
   // capitals appear; the walk below reads the lowered text.
@@ -59,6 +59,8 @@ std::string toCamelCaseHelper(std::string_view s, bool firstUpper) {
   }
   return out;
 }
+
+}  // namespace
 
 std::string toCamelCase(std::string_view s) { return toCamelCaseHelper(s, true); }
 

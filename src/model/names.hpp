@@ -11,19 +11,16 @@
 
 namespace tabulon {
 
-// Snake case to camel case. Lower-cases all of `s`, cuts it at every "_"
-// (dropping the underscores) and joins the parts: every part after the first
-// title-cased, the first one title-cased only when `firstUpper` is set.
-// Title-casing a part maps every code point that follows a word separator
-// (or starts the part) to its title case; the separators are every ASCII
-// character other than 0-9, A-Z, a-z and "_", and from U+0080 up exactly the
-// White_Space code points.
-std::string toCamelCaseHelper(std::string_view s, bool firstUpper);
-
-// toCamelCaseHelper(s, true): "user_id" gives "UserId".
+// Snake case to upper camel case. Lower-cases all of `s`, cuts it at every
+// "_" (dropping the underscores) and joins the parts, each title-cased:
+// "user_id" gives "UserId". Title-casing a part maps every code point that
+// follows a word separator (or starts the part) to its title case; the
+// separators are every ASCII character other than 0-9, A-Z, a-z and "_", and
+// from U+0080 up exactly the White_Space code points.
 std::string toCamelCase(std::string_view s);
 
-// toCamelCaseHelper(s, false): "user_id" gives "userId".
+// Snake case to lower camel case: as toCamelCase, except that the first part
+// is not title-cased: "user_id" gives "userId", "_id" gives "Id".
 std::string toCamelCaseLower(std::string_view s);
 
 // Camel case to snake case: an "_" goes before every A-Z that is not the

@@ -53,9 +53,7 @@ TEST(NamesTest, Conversions) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(toCamelCase(c.in), c.upper) << c.in;
-    EXPECT_EQ(toCamelCaseHelper(c.in, true), c.upper) << c.in;
     EXPECT_EQ(toCamelCaseLower(c.in), c.lower) << c.in;
-    EXPECT_EQ(toCamelCaseHelper(c.in, false), c.lower) << c.in;
     EXPECT_EQ(toSnakeCase(c.in), c.snake) << c.in;
   }
 }

@@ -1,12 +1,11 @@
 #include "model/template_data.hpp"
 
 #include "model/column_types.hpp"
+#include "model/go_names.hpp"
 #include "model/gorm_tag.hpp"
 #include "model/names.hpp"
 
 namespace tabulon {
-
-std::string buildJsonTag(std::string_view columnName) { return toCamelCaseLower(columnName); }
 
 ModelTemplateData prepareTemplateData(std::string_view tableName,
                                       const std::vector<ColumnInfo>& columns,
@@ -14,17 +13,17 @@ ModelTemplateData prepareTemplateData(std::string_view tableName,
   ModelTemplateData data;
   data.PackageName = target.PackageName;
   data.TableName = std::string(tableName);
-  data.StructName = toCamelCase(tableName);
+  data.StructName = exportedGoName(toCamelCase(tableName));
   data.Const = target.Const;
 
   bool uses_time = false;
   data.Columns.reserve(columns.size());
   for (const ColumnInfo& col : columns) {
     ColumnField field{
-        .FieldName = toCamelCase(col.ColumnName),
+        .FieldName = exportedGoName(toCamelCase(col.ColumnName)),
         .GormTag = buildGormTag(col),
-        .JsonTag = buildJsonTag(col.ColumnName),
-        .GoType = mysqlTypeToGoType(col.DataType, col.IsNullable),
+        .JsonTag = toCamelCaseLower(col.ColumnName),
+        .GoType = mysqlTypeToGoType(col.DataType),
         .Comment = col.ColumnComment,
     };
     // Any type from package time needs the import, not only time.Time.

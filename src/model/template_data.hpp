@@ -15,10 +15,10 @@ inline constexpr std::string_view kGormImportPath = "gorm.io/gorm";
 
 // One field of the model struct.
 struct ColumnField {
-  std::string FieldName;  // toCamelCase(ColumnName)
+  std::string FieldName;  // exportedGoName(toCamelCase(ColumnName))
   std::string GormTag;    // buildGormTag(column)
-  std::string JsonTag;    // buildJsonTag(ColumnName)
-  std::string GoType;     // mysqlTypeToGoType(DataType, IsNullable)
+  std::string JsonTag;    // toCamelCaseLower(ColumnName)
+  std::string GoType;     // mysqlTypeToGoType(DataType)
   std::string Comment;    // ColumnComment, unchanged
 
   friend bool operator==(const ColumnField&, const ColumnField&) = default;
@@ -35,18 +35,18 @@ struct ModelTarget {
 struct ModelTemplateData {
   std::string PackageName;           // target.PackageName
   std::string TableName;             // the table name exactly as listed
-  std::string StructName;            // toCamelCase(TableName)
+  std::string StructName;            // exportedGoName(toCamelCase(TableName))
   std::vector<std::string> Imports;  // core, core/svc, gorm, and "time" if used
   std::vector<ColumnField> Columns;  // one per column, in order
   std::string Const;                 // target.Const
 };
 
-// The JSON name of a field: toCamelCaseLower(columnName).
-std::string buildJsonTag(std::string_view columnName);
-
-// Derives the model of one table. Never fails and validates no name: empty,
-// colliding or keyword names pass through as computed (see checkModelSafety
-// for what must be refused before writing). Imports are ModulePath + "/core",
+// Derives the model of one table. Never fails. Struct and field names are
+// made exported, so that GORM maps every field: a name that does not start
+// with an upper-case letter gets an "X" in front (exportedGoName); the tags
+// keep the real names. Nothing else is validated: names that collide or hold
+// characters Go does not allow pass through as computed (checkModelSafety
+// refuses them before writing). Imports are ModulePath + "/core",
 // ModulePath + "/core/svc", kGormImportPath, then "time" when some GoType
 // contains "time.".
 ModelTemplateData prepareTemplateData(std::string_view tableName,

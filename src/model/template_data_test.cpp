@@ -48,7 +48,7 @@ TEST(TemplateDataTest, FillsEveryField) {
   std::vector<ColumnInfo> columns = {
       typed("id", "bigint"), typed("nick_name", "varchar", "昵称\nline two"),
       typed("a_b", "int"),   typed("a__b", "int"),
-      typed("_x", "int"),
+      typed("_x", "int"),    typed("ID", "int"),
   };
   columns[0].IsNullable = "NO";
   columns[0].ColumnKey = "PRI";
@@ -64,35 +64,41 @@ TEST(TemplateDataTest, FillsEveryField) {
       {"AB", "column:a_b", "aB", "int", ""},
       {"AB", "column:a__b", "aB", "int", ""},
       {"X", "column:_x", "X", "int", ""},
+      {"Id", "column:ID", "id", "int", ""},
   };
   EXPECT_EQ(data.Columns, want);
 }
 
-TEST(TemplateDataTest, TableNamesKeepTheirSpelling) {
+// Go exports a name only when its first character is an upper-case letter;
+// GORM ignores the other fields, so those names get an "X" in front, and the
+// tags keep the real column name.
+TEST(TemplateDataTest, NamesGoWouldNotExportGetAnX) {
   const struct {
-    std::string_view table;
-    std::string want_struct;
+    std::string_view name;
+    std::string want_struct;  // as table name
+    std::string want_field;   // as column name
+    std::string want_json;
   } cases[] = {
-      {"OrderItems", "Orderitems"},
-      {"user_info", "UserInfo"},
-      {"UserInfo", "Userinfo"},
-      {"", ""},
+      {"user_id", "UserId", "UserId", "userId"},
+      {"UserInfo", "Userinfo", "Userinfo", "userinfo"},
+      {"état", "État", "État", "état"},             // é title-cases to É
+      {"名称_id", "X名称Id", "X名称Id", "名称Id"},  // 名称_id
+      {"2fa", "X2fa", "X2fa", "2fa"},
+      {"ǆa_b", "XǅaB", "XǅaB", "ǆaB"},  // title-case digraph ǅ is no Lu
+      {"_", "X", "X", ""},
+      {"", "X", "X", ""},
+      {"ẞ_x", "XßX", "XßX", "ßX"},  // ß has no title form
   };
   for (const auto& c : cases) {
-    const ModelTemplateData data = prepareTemplateData(c.table, {}, ModelTarget{});
-    EXPECT_EQ(data.TableName, c.table) << c.table;
-    EXPECT_EQ(data.StructName, c.want_struct) << c.table;
-    EXPECT_EQ(data.Imports, (std::vector<std::string>{"/core", "/core/svc", "gorm.io/gorm"}))
-        << c.table;
+    const ModelTemplateData data =
+        prepareTemplateData(c.name, {typed(std::string(c.name), "int")}, userTarget());
+    EXPECT_EQ(data.TableName, c.name) << c.name;
+    EXPECT_EQ(data.StructName, c.want_struct) << c.name;
+    ASSERT_EQ(data.Columns.size(), 1u);
+    EXPECT_EQ(data.Columns[0].FieldName, c.want_field) << c.name;
+    EXPECT_EQ(data.Columns[0].JsonTag, c.want_json) << c.name;
+    EXPECT_EQ(data.Columns[0].GormTag, "column:" + std::string(c.name)) << c.name;
   }
-}
-
-TEST(TemplateDataTest, JsonTagIsLowerCamelCase) {
-  const struct {
-    std::string_view in;
-    std::string want;
-  } cases[] = {{"nick_name", "nickName"}, {"ID", "id"}, {"_id", "Id"}, {"", ""}};
-  for (const auto& c : cases) EXPECT_EQ(buildJsonTag(c.in), c.want) << c.in;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ Result<void> makeOne(const std::string& path, mode_t mode) {
 }  // namespace
 
 Result<void> createDirectories(const std::string& path, mode_t mode) {
+  if (path.find('\0') != std::string::npos) return std::unexpected(nulInPathError("mkdir", path));
   // Every table of an entry lands in the same directory, so the common case
   // is one stat call.
   if (isDirectory(path)) return {};

@@ -15,7 +15,8 @@ namespace tabulon {
 // is fine. Fails with pathError("mkdir", p, errno) for the first path `p`
 // that cannot be created, e.g. "mkdir out/model: not a directory" when "out"
 // is a regular file or "out/model" itself is one. Directories created before
-// a failure stay.
+// a failure stay. A `path` that holds a NUL byte fails with
+// nulInPathError("mkdir", path) before anything is created.
 [[nodiscard]] Result<void> createDirectories(const std::string& path, mode_t mode);
 
 }  // namespace tabulon

@@ -71,6 +71,9 @@ TEST(DirectoriesTest, AFileInThePathFails) {
       {file + "/model", "mkdir " + file + "/model: not a directory"},
       {file + "/model/deeper", "mkdir " + file + "/model: not a directory"},
       {"", "mkdir : no such file or directory"},
+      // The system would read only "<file>", which exists.
+      {file + std::string("\0/model", 7),
+       "mkdir \"" + file + "\\x00/model\": path holds a NUL byte"},
   };
   for (const auto& c : cases) {
     const Result<void> got = createDirectories(c.path, 0755);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "text/go_quote.hpp"
+
 namespace tabulon {
 
 Error pathError(std::string_view op, std::string_view path, int errnum) {
@@ -18,6 +20,10 @@ Error pathError(std::string_view op, std::string_view path, int errnum) {
   text.reserve(op.size() + path.size() + message.size() + 3);
   text.append(op).append(" ").append(path).append(": ").append(message);
   return Error{std::move(text)};
+}
+
+Error nulInPathError(std::string_view op, std::string_view path) {
+  return Error{std::string(op) + " " + quoteText(path) + ": path holds a NUL byte"};
 }
 
 }  // namespace tabulon

@@ -13,6 +13,11 @@ namespace tabulon {
 // gives "open out/model/x.go: permission denied".
 Error pathError(std::string_view op, std::string_view path, int errnum);
 
+// The system would read `path` only up to its first NUL byte, so a path that
+// holds one is never handed to it: "op "path": path holds a NUL byte", with
+// the path quoted, e.g. open "out\x00x/m.go": path holds a NUL byte.
+Error nulInPathError(std::string_view op, std::string_view path);
+
 }  // namespace tabulon
 
 #endif  // TABULON_OUTPUT_PATH_ERROR_HPP_

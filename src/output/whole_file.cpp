@@ -30,9 +30,13 @@ int writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 Result<void> writeWholeFile(const std::string& path, std::string_view bytes) {
+  if (path.find('\0') != std::string::npos) return std::unexpected(nulInPathError("open", path));
   UniqueFd file;
   do {
-    file = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // A model path inside a checked-out repository may be a link to any of
+    // the user's files; O_NOFOLLOW makes opening it fail with ELOOP.
+    file =
+        UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   } while (!file && errno == EINTR);
   if (!file) return std::unexpected(pathError("open", path, errno));
 

@@ -4,11 +4,14 @@
 #include "model/model_text.hpp"
 #include "model/names.hpp"
 #include "model/template_data.hpp"
+#include "run/entry_check.hpp"
 
 namespace tabulon {
 
 Result<void> processTable(const ListItem& item, std::string_view table_name, const Config& config,
                           SchemaSource& schema, FileStore& files) {
+  if (auto entry = checkEntry(item, config); !entry) return entry;
+
   // The handle is declared first so that it is closed last, after the model
   // file, on every way out.
   auto handle = schema.openTable(item.Link);
@@ -24,7 +27,7 @@ Result<void> processTable(const ListItem& item, std::string_view table_name, con
   const ModelTemplateData data = prepareTemplateData(table_name, *columns, target);
   if (auto safe = checkModelSafety(data, *columns); !safe) return safe;
 
-  const std::string dir = config.OutputDir + "/" + item.Pkg;
+  const std::string dir = entryDirectory(item, config);
   if (auto made = files.createDirectories(dir); !made) return made;
   return files.writeFile(dir + "/" + toSnakeCase(table_name) + ".go", renderModelFile(data));
 }

@@ -11,9 +11,11 @@
 namespace tabulon {
 
 // Reads the table's columns over a handle of its own, derives the model and
-// writes it to OutputDir/Pkg/<snake_case(table)>.go. Prints nothing; returns
-// the first error met. Nothing is created on disk when the columns cannot be
-// read or the model is refused; the handle is closed last, on every path.
+// writes it to entryDirectory(item, config)/<snake_case(table)>.go. Prints
+// nothing; returns the first error met. An entry that checkEntry refuses
+// fails before any handle is opened. Nothing is created on disk when the
+// columns cannot be read or the model is refused; the handle is closed last,
+// on every path.
 [[nodiscard]] Result<void> processTable(const ListItem& item, std::string_view table_name,
                                         const Config& config, SchemaSource& schema,
                                         FileStore& files);

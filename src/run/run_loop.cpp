@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "output/file_size_signal.hpp"
 #include "run/console.hpp"
 #include "run/process_table.hpp"
 #include "run/system_ports.hpp"
@@ -35,6 +36,7 @@ int runTabulon() {
   auto config = loadConfig("./tabulon.json");
   if (!config) fatalStop(config.error().message);
 
+  ignoreFileSizeSignal();
   ConsoleWarnings warnings;
   MysqlSchemaSource schema(warnings);
   DiskFileStore files;

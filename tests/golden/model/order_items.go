@@ -10,7 +10,7 @@ import (
 // Orderitems OrderItems表的Model
 type Orderitems struct {
 	CreatedAt time.Time `gorm:"column:created_at;NOT NULL;default:CURRENT_TIMESTAMP" json:"createdAt"` // 创建时间
-	Note string `gorm:"column:note;default:'\"a\";b\\c'" json:"note"` // first line
+	Note string `gorm:"column:note;default:'\"a\"\\;b\\c'" json:"note"` // first line
 	// second line
 	// third line
 }

@@ -1,0 +1,37 @@
+#include "run/entry_check.hpp"
+
+#include <string_view>
+
+#include "model/go_names.hpp"
+#include "text/go_quote.hpp"
+
+namespace tabulon {
+namespace {
+
+std::unexpected<Error> refuse(std::string_view key, std::string_view value, std::string_view what) {
+  return fail(std::string(key) + " " + quoteText(value) + " " + std::string(what));
+}
+
+}  // namespace
+
+Result<void> checkEntry(const ListItem& item, const Config& config) {
+  // The system would stop reading the path at the NUL and write elsewhere.
+  if (config.OutputDir.find('\0') != std::string::npos) {
+    return refuse("output_dir", config.OutputDir, "holds a NUL byte");
+  }
+  if (!isGoImportPath(config.ModuleName)) {
+    return refuse("module_name", config.ModuleName, "is not a Go import path");
+  }
+  if (!isGoPackageName(item.Pkg)) return refuse("pkg", item.Pkg, "is not a Go package name");
+  if (!isExportedGoIdentifier(item.Const)) {
+    return refuse("const", item.Const, "is not an exported Go identifier");
+  }
+  return {};
+}
+
+std::string entryDirectory(const ListItem& item, const Config& config) {
+  if (config.OutputDir.empty()) return item.Pkg;
+  return config.OutputDir + "/" + item.Pkg;
+}
+
+}  // namespace tabulon

@@ -1,0 +1,29 @@
+// What an entry of the configuration must hold before its tables are
+// generated, and where its files go.
+#ifndef TABULON_RUN_ENTRY_CHECK_HPP_
+#define TABULON_RUN_ENTRY_CHECK_HPP_
+
+#include <string>
+
+#include "error.hpp"
+#include "run/config.hpp"
+
+namespace tabulon {
+
+// Fails, naming the key and its value, when a text of the configuration
+// would make the entry's files invalid Go or land elsewhere than written:
+//   output_dir "out\x00x" holds a NUL byte
+//   module_name "example app" is not a Go import path
+//   pkg "func" is not a Go package name
+//   const "appDb" is not an exported Go identifier
+// The rules are isGoImportPath, isGoPackageName and isExportedGoIdentifier;
+// an empty pkg, const or module_name fails. An empty output_dir is fine.
+[[nodiscard]] Result<void> checkEntry(const ListItem& item, const Config& config);
+
+// The directory of the entry's files: OutputDir + "/" + Pkg, or Pkg alone
+// (the working directory's subdirectory) when OutputDir is empty.
+std::string entryDirectory(const ListItem& item, const Config& config);
+
+}  // namespace tabulon
+
+#endif  // TABULON_RUN_ENTRY_CHECK_HPP_

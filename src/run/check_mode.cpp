@@ -165,8 +165,8 @@ int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_ke
   }
   for (const auto& [path, tables] : producers) {
     if (tables.size() < 2) continue;
-    std::string line = "warning: " + path + " is written by " + std::to_string(tables.size()) +
-                       " tables:";
+    std::string line =
+        "warning: " + path + " is written by " + std::to_string(tables.size()) + " tables:";
     for (std::size_t k = 0; k < tables.size(); ++k) {
       line += (k ? ", " : " ") + entryName(tables[k].entry) + " " + tables[k].table;
     }

@@ -18,9 +18,9 @@ std::expected<Config, ConfigFailure> loadConfig(const char* path,
     const std::string_view cause = config.error().message;
     // A place "line:column" follows the name directly, like a compiler's.
     const bool at_place = !cause.empty() && cause[0] >= '0' && cause[0] <= '9';
-    return std::unexpected(ConfigFailure{"unmarshal config file error",
-                                         std::string(name) + (at_place ? ":" : ": ") +
-                                             std::string(cause)});
+    return std::unexpected(
+        ConfigFailure{"unmarshal config file error",
+                      std::string(name) + (at_place ? ":" : ": ") + std::string(cause)});
   }
   return std::move(*config);
 }

@@ -266,7 +266,8 @@ class ConfigHandler final : public Json::json_sax_t {
           return wrongKind(kind, pending_path_,
                            field == Field::kDbList ? "an array of objects" : "an array of strings");
         }
-        levels_.push_back({field == Field::kDbList ? Frame::kDbList : Frame::kTable, pending_path_});
+        levels_.push_back(
+            {field == Field::kDbList ? Frame::kDbList : Frame::kTable, pending_path_});
         return true;
       default:
         break;

@@ -128,18 +128,17 @@ TEST(DecodeConfigTest, RejectsValuesOfTheWrongKind) {
       {R"({"db_list":"x"})", "error: member db_list: expected an array of objects, found a string"},
       {R"({"db_list":{}})", "error: member db_list: expected an array of objects, found an object"},
       {R"({"db_list":0})", "error: member db_list: expected an array of objects, found a number"},
-      {R"({"db_list":["x"]})",
-       "error: member db_list[0]: expected an object, found a string"},
-      {R"({"db_list":[{},[]]})",
-       "error: member db_list[1]: expected an object, found an array"},
-      {R"({"db_list":[false]})",
-       "error: member db_list[0]: expected an object, found a boolean"},
-      {R"({"db_list":[{"table":"users"}]})", "error: member db_list[0].table: expected an array of strings, found a string"},
+      {R"({"db_list":["x"]})", "error: member db_list[0]: expected an object, found a string"},
+      {R"({"db_list":[{},[]]})", "error: member db_list[1]: expected an object, found an array"},
+      {R"({"db_list":[false]})", "error: member db_list[0]: expected an object, found a boolean"},
+      {R"({"db_list":[{"table":"users"}]})",
+       "error: member db_list[0].table: expected an array of strings, found a string"},
       {R"({"db_list":[{"table":["a",1]}]})",
        "error: member db_list[0].table[1]: expected a string, found a number"},
       {R"({"db_list":[{"table":[{}]}]})",
        "error: member db_list[0].table[0]: expected a string, found an object"},
-      {R"({"db_list":[{"pkg":1.5}]})", "error: member db_list[0].pkg: expected a string, found a number"},
+      {R"({"db_list":[{"pkg":1.5}]})",
+       "error: member db_list[0].pkg: expected a string, found a number"},
       {R"({"output_dir":1e999})", "error: member output_dir: expected a string, found a number"},
       // A wrong kind fails even when a later member would have replaced it.
       {R"({"output_dir":1,"output_dir":"a"})",
@@ -159,8 +158,10 @@ TEST(DecodeConfigTest, RejectsAnythingButOneStrictJsonValue) {
       {std::string("{}\0", 3), "error: 1:3: NUL byte"},
       {std::string("{}\0{}", 5), "error: 1:3: NUL byte"},
       {std::string("{\"output_dir\":\"a\0\"}", 19), "error: 1:17: NUL byte"},
-      {"{\"output_dir\":\"a\x01\"}", R"(error: 1:17: control character in a string (write it as an escape such as \n))"},
-      {"{\"output_dir\":\"a\tb\"}", R"(error: 1:17: control character in a string (write it as an escape such as \n))"},
+      {"{\"output_dir\":\"a\x01\"}",
+       R"(error: 1:17: control character in a string (write it as an escape such as \n))"},
+      {"{\"output_dir\":\"a\tb\"}",
+       R"(error: 1:17: control character in a string (write it as an escape such as \n))"},
       {R"({"output_dir":"a",})", "error: 1:19: expected a member name in double quotes"},
       {R"({'output_dir':"a"})", "error: 1:2: expected a member name in double quotes or '}'"},
       {R"({"n":01})", "error: 1:6: invalid number"},
@@ -171,10 +172,10 @@ TEST(DecodeConfigTest, RejectsAnythingButOneStrictJsonValue) {
       {"\xc2\xa0{}", "error: 1:1: expected a value"},
       {"/**/{}", "error: 1:1: expected a value"},
       {"{\"a\":\xff}", "error: 1:6: expected a value"},  // stray bytes outside strings stay
-      {R"({"output_dir":"a")", "error: 1:18: expected ',' or '}' after object member, found the end of the text"},
+      {R"({"output_dir":"a")",
+       "error: 1:18: expected ',' or '}' after object member, found the end of the text"},
       // A syntax error after a wrong kind still fails, and so does the reverse.
-      {R"({"output_dir":"a","db_list":[1,})",
-       "error: 1:32: expected a value"},
+      {R"({"output_dir":"a","db_list":[1,})", "error: 1:32: expected a value"},
   });
 }
 
@@ -216,19 +217,19 @@ TEST(LoadConfigTest, ReportsTheFixedMessagesAndTheCause) {
     std::string want;
   } cases[] = {
       {good, R"({output_dir="o" })"},
-      {bad, "unmarshal config file error | " + bad +
-                ":3:3: expected ',' or '}' after object member"},
+      {bad,
+       "unmarshal config file error | " + bad + ":3:3: expected ',' or '}' after object member"},
       {wrong, "unmarshal config file error | " + wrong +
                   ": member db_list[0].table: expected an array of strings, found a string"},
-      {dir.path() + "/missing.json", "read config file error | open " + dir.path() +
-                                         "/missing.json: no such file or directory"},
+      {dir.path() + "/missing.json",
+       "read config file error | open " + dir.path() + "/missing.json: no such file or directory"},
       // A directory cannot be read.
       {dir.path(), "read config file error | read " + dir.path() + ": is a directory"},
   };
   for (const auto& c : cases) {
     const auto loaded = loadConfig(c.path.c_str());
-    const std::string got = loaded ? describe(*loaded)
-                                   : loaded.error().message + " | " + loaded.error().cause;
+    const std::string got =
+        loaded ? describe(*loaded) : loaded.error().message + " | " + loaded.error().cause;
     EXPECT_EQ(got, c.want) << c.path;
   }
 }

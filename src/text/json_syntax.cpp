@@ -7,29 +7,29 @@ namespace {
 
 // What may come next.
 enum class Want {
-  kValue,          // a value (top level, after ':' or after ',' in an array)
-  kValueOrClose,   // right after '['
-  kKeyOrClose,     // right after '{'
-  kKey,            // after ',' in an object
-  kColon,          // after a member name
-  kCommaOrClose,   // after an element or a member
-  kEnd,            // after the top-level value
+  kValue,         // a value (top level, after ':' or after ',' in an array)
+  kValueOrClose,  // right after '['
+  kKeyOrClose,    // right after '{'
+  kKey,           // after ',' in an object
+  kColon,         // after a member name
+  kCommaOrClose,  // after an element or a member
+  kEnd,           // after the top-level value
 };
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) {
-  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The end of the string whose opening quote is at `pos`, or the failure.
-std::size_t scanString(std::string_view s, std::size_t pos, std::optional<JsonSyntaxError>& failure) {
+std::size_t scanString(std::string_view s, std::size_t pos,
+                       std::optional<JsonSyntaxError>& failure) {
   std::size_t i = pos + 1;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c == '"') return i + 1;
     if (c < 0x20) {
-      failure = JsonSyntaxError{i, "control character in a string (write it as an escape such as \\n)"};
+      failure =
+          JsonSyntaxError{i, "control character in a string (write it as an escape such as \\n)"};
       return i;
     }
     if (c != '\\') {
@@ -58,7 +58,8 @@ std::size_t scanString(std::string_view s, std::size_t pos, std::optional<JsonSy
 }
 
 // The end of the number starting at `pos` (a '-' or a digit), or the failure.
-std::size_t scanNumber(std::string_view s, std::size_t pos, std::optional<JsonSyntaxError>& failure) {
+std::size_t scanNumber(std::string_view s, std::size_t pos,
+                       std::optional<JsonSyntaxError>& failure) {
   std::size_t i = pos;
   const auto digits = [&] {
     const std::size_t start = i;
@@ -104,8 +105,9 @@ std::string_view endMessage(Want want, char container) {
     case Want::kColon:
       return "expected ':' after the member name, found the end of the text";
     case Want::kCommaOrClose:
-      return container == '{' ? "expected ',' or '}' after object member, found the end of the text"
-                              : "expected ',' or ']' after array element, found the end of the text";
+      return container == '{'
+                 ? "expected ',' or '}' after object member, found the end of the text"
+                 : "expected ',' or ']' after array element, found the end of the text";
     case Want::kEnd:
       break;
   }
@@ -144,7 +146,7 @@ std::optional<JsonSyntaxError> walk(std::string_view s) {
           afterValue();
         } else {
           return JsonSyntaxError{pos, object ? "expected ',' or '}' after object member"
-                                     : "expected ',' or ']' after array element"};
+                                             : "expected ',' or ']' after array element"};
         }
         continue;
       }
@@ -158,8 +160,8 @@ std::optional<JsonSyntaxError> walk(std::string_view s) {
         }
         if (c != '"') {
           return JsonSyntaxError{pos, want == Want::kKeyOrClose
-                                  ? "expected a member name in double quotes or '}'"
-                                  : "expected a member name in double quotes"};
+                                          ? "expected a member name in double quotes or '}'"
+                                          : "expected a member name in double quotes"};
         }
         pos = scanString(s, pos, failure);
         if (failure) return failure;

@@ -19,7 +19,7 @@ targets=("$@")
 
 bash scripts/setup.sh
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTABULON_FUZZ=ON -DTABULON_TESTS=OFF >/dev/null
+  -DTABULON_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 
 work=$(mktemp -d /tmp/tabulon-fuzz.XXXXXX)

@@ -78,7 +78,7 @@ bench_start=$(now)
 t0=$(now)
 say "building (build-bench/, Release)"
 if ! { cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTABULON_BENCH=ON \
-         -DTABULON_TESTS=OFF && cmake --build build-bench -j2; } >"$work/build.log" 2>&1; then
+         -DBUILD_TESTING=OFF && cmake --build build-bench -j2; } >"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   exit 1
 fi

@@ -28,7 +28,7 @@ targets=("$@")
 bash scripts/setup.sh
 if printf '%s\n' "${targets[@]}" | grep -qv '^generated_schema$'; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULON_FUZZ=ON -DTABULON_TESTS=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULON_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
   cmake --build build-fuzz -j "$(nproc)"
 fi
 

@@ -11,6 +11,7 @@ packages=(
   golang-go
   clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format
   time valgrind
+  dpkg-dev file man-db
 )
 
 missing=()

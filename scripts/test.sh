@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the whole test suite: installs what is missing, builds the normal and
-# the sanitizer configuration, starts a throwaway MariaDB server, runs every
-# CTest test in both builds, stops the server on every path, and ends with a
+# Runs the whole test suite: installs what is missing, builds the normal, the
+# sanitizer and the release configuration (warnings are errors in each),
+# builds the Debian package and runs the installed binary and manual page from
+# it, starts a throwaway MariaDB server, runs every CTest test in the normal
+# and the sanitizer build, stops the server on every path, and ends with a
 # short pass of every fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,8 +22,34 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
-configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DTABULON_SANITIZE=ON
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULON_WERROR=ON
+configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DTABULON_SANITIZE=ON -DTABULON_WERROR=ON
+# Release (-O3) meets warnings that the other levels do not.
+configure_and_build build-release -DCMAKE_BUILD_TYPE=Release -DTABULON_WERROR=ON
+
+# The package: built from the release build, unpacked into a scratch root,
+# and the installed binary and manual page used from there.
+echo "== package"
+rm -f build-release/tabulon_*.deb
+(cd build-release && cpack -G DEB >/dev/null)
+deb=$(ls build-release/tabulon_*_amd64.deb)
+version=$(basename "$deb" | sed 's/^tabulon_\(.*\)_amd64\.deb$/\1/')
+scratch=$(mktemp -d /tmp/tabulon-package.XXXXXX)
+chmod 755 "$scratch"  # man reads the page as an unprivileged user when run as root
+dpkg -x "$deb" "$scratch"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libmariadb3 libicu72; do
+  [[ $depends == *"$lib"* ]] || { echo "package: $lib missing from Depends: $depends" >&2; exit 1; }
+done
+"$scratch/usr/bin/tabulon" --version | head -1 | grep -qx "tabulon $version" ||
+  { echo "package: installed tabulon --version does not say $version" >&2; exit 1; }
+MANWIDTH=80 man -l "$scratch/usr/share/man/man1/tabulon.1.gz" </dev/null 2>&1 |
+  grep -q "tabulon $version" ||
+  { echo "package: the installed manual page does not render" >&2; exit 1; }
+[ -f "$scratch/usr/share/doc/tabulon/README.md" ] ||
+  { echo "package: README missing" >&2; exit 1; }
+rm -rf "$scratch"
+echo "package: $deb (Depends: $depends)"
 
 sandbox=$(mktemp -d /tmp/tabulon-sandbox.XXXXXX)
 cleanup() {

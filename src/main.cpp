@@ -1,3 +1,41 @@
-#include "run/run_loop.hpp"
+// The entry point: reads the command line, then runs, checks, or prints.
+#include <unistd.h>
 
-int main() { return tabulon::runTabulon(); }
+#include <cerrno>
+#include <span>
+#include <string>
+
+#include "output/path_error.hpp"
+#include "run/check_mode.hpp"
+#include "run/command_line.hpp"
+#include "run/console.hpp"
+#include "run/run_loop.hpp"
+#include "run/version_text.hpp"
+
+int main(int argc, char** argv) {
+  using namespace tabulon;
+  const std::span<const char* const> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const auto line = parseCommandLine(args);
+  if (!line) {
+    printError(line.error().message + "\n\n" + std::string(usageText()));
+    return 2;
+  }
+  switch (line->mode) {
+    case Mode::kHelp:
+      printText(usageText());
+      return 0;
+    case Mode::kVersion:
+      printText(versionText());
+      return 0;
+    case Mode::kRun:
+    case Mode::kCheck:
+      break;
+  }
+  for (const std::string& dir : line->directories) {
+    if (::chdir(dir.c_str()) != 0) {
+      printError("cannot change directory: " + pathError("chdir", dir, errno).message + "\n");
+      return 2;
+    }
+  }
+  return line->mode == Mode::kCheck ? runCheck() : runTabulon();
+}

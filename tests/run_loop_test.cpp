@@ -35,10 +35,16 @@ std::string configFor(const std::vector<Entry>& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (i) json += ",";
-    json += R"({"pkg": "model", "const": "Db", "link": )" + jsonString(e.link) +
-            R"(, "db_name": )" + jsonString(e.db_name) + R"(, "table": [)";
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict
+    // for "literal" + std::string (GCC bug 105329).
+    json += R"({"pkg": "model", "const": "Db", "link": )";
+    json += jsonString(e.link);
+    json += R"(, "db_name": )";
+    json += jsonString(e.db_name);
+    json += R"(, "table": [)";
     for (std::size_t j = 0; j < e.tables.size(); ++j) {
-      json += (j ? "," : "") + jsonString(e.tables[j]);
+      if (j) json += ",";
+      json += jsonString(e.tables[j]);
     }
     json += "]}";
   }

@@ -73,7 +73,13 @@ std::string withDefaultPort(std::string_view address) {
   if (address.find(':') == std::string_view::npos) {
     return std::string(address) + ":" + std::string(kDefaultPort);
   }
-  return "[" + std::string(address) + "]:" + std::string(kDefaultPort);
+  // Appending, not "[" + std::string(...): GCC 12 at -O3 reports a false
+  // -Wrestrict inside operator+(const char*, std::string&&) (GCC bug 105329).
+  std::string bracketed = "[";
+  bracketed += address;
+  bracketed += "]:";
+  bracketed += kDefaultPort;
+  return bracketed;
 }
 
 Result<void> normalise(const std::string& tls_text, LinkSettings& settings) {

@@ -1,40 +1,28 @@
 #include "run/config.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <optional>
-
-#include "unique_fd.hpp"
+#include "run/read_file.hpp"
 
 namespace tabulon {
-namespace {
 
-// Reads the whole file; nullopt when it cannot be opened or read.
-std::optional<std::string> readWholeFile(const char* path) {
-  const UniqueFd file(::open(path, O_RDONLY | O_CLOEXEC));
-  if (!file) return std::nullopt;
-  std::string data;
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(file.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;  // also a directory: EISDIR
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
+std::expected<Config, ConfigFailure> loadConfig(const char* path,
+                                                std::vector<UnknownKey>* unknown_keys) {
+  std::string_view name = path;
+  if (name.starts_with("./")) name.remove_prefix(2);
+  // The same file, so that messages name it as the user knows it.
+  auto bytes = readWholeFile(name.empty() ? path : std::string(name).c_str());
+  if (!bytes) {
+    return std::unexpected(ConfigFailure{"read config file error", bytes.error().message});
   }
-  return data;
-}
-
-}  // namespace
-
-Result<Config> loadConfig(const char* path) {
-  const auto bytes = readWholeFile(path);
-  if (!bytes) return fail("read config file error");
-  auto config = decodeConfig(*bytes);
-  if (!config) return fail("unmarshal config file error");
-  return config;
+  auto config = decodeConfig(*bytes, unknown_keys);
+  if (!config) {
+    const std::string_view cause = config.error().message;
+    // A place "line:column" follows the name directly, like a compiler's.
+    const bool at_place = !cause.empty() && cause[0] >= '0' && cause[0] <= '9';
+    return std::unexpected(
+        ConfigFailure{"unmarshal config file error",
+                      std::string(name) + (at_place ? ":" : ": ") + std::string(cause)});
+  }
+  return std::move(*config);
 }
 
 }  // namespace tabulon

@@ -2,6 +2,7 @@
 #ifndef TABULON_RUN_CONFIG_HPP_
 #define TABULON_RUN_CONFIG_HPP_
 
+#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,13 +27,31 @@ struct Config {
   std::string ModuleName;         // "module_name"
 };
 
-// Decodes one JSON document into a Config. Fails (with the detail of what
-// went wrong, for tests) on a syntax error or a value of the wrong kind.
-[[nodiscard]] Result<Config> decodeConfig(std::string_view document);
+// A member key that selects no field, so the member was skipped.
+struct UnknownKey {
+  std::string path;        // where, with the key as written: "db_list[0].tables"
+  std::string suggestion;  // the closest known key of that object, or empty
+};
 
-// Reads and decodes the file at `path`. Fails with exactly
-// "read config file error" or "unmarshal config file error".
-[[nodiscard]] Result<Config> loadConfig(const char* path);
+// Decodes one JSON document into a Config. Fails on a syntax error or a
+// value of the wrong kind; the message says where:
+// "3:14: expected ',' or '}' after object member" (line and byte column) or
+// "member db_list[0].table: expected an array of strings, found a string".
+// When `unknown_keys` is given, it receives the keys that selected no field,
+// in document order (keys inside skipped values are not looked at).
+[[nodiscard]] Result<Config> decodeConfig(std::string_view document,
+                                          std::vector<UnknownKey>* unknown_keys = nullptr);
+
+// Why the configuration could not be loaded.
+struct ConfigFailure {
+  std::string message;  // exactly "read config file error" or "unmarshal config file error"
+  std::string cause;    // the file's name, the place and what is wrong there
+};
+
+// Reads and decodes the file at `path` (see decodeConfig). The cause names
+// the file as `path` without a leading "./".
+[[nodiscard]] std::expected<Config, ConfigFailure> loadConfig(
+    const char* path, std::vector<UnknownKey>* unknown_keys = nullptr);
 
 }  // namespace tabulon
 

@@ -8,6 +8,7 @@
 // skipped with a depth counter.
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <nlohmann/json.hpp>
@@ -17,7 +18,9 @@
 #include <vector>
 
 #include "run/config.hpp"
+#include "text/go_quote.hpp"
 #include "text/json_repair.hpp"
+#include "text/json_syntax.hpp"
 #include "text/utf8.hpp"
 
 namespace tabulon {
@@ -45,19 +48,54 @@ constexpr FieldKey kItemFields[] = {
     {"table", Field::kTable}, {"const", Field::kConst},
 };
 
-// The field's own JSON key in double quotes, for messages.
-std::string quotedKey(Field field) {
-  std::string_view key;
-  for (const auto& f : kConfigFields) {
-    if (f.field == field) key = f.key;
+// The number of single-byte edits (insert, delete, replace, swap of two
+// neighbours) that turn `a` into `b`, letters compared without case.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) &&
+          lower(a[i - 2]) == lower(b[j - 1])) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
   }
-  for (const auto& f : kItemFields) {
-    if (f.field == field) key = f.key;
+  return d[a.size()][b.size()];
+}
+
+// The known key closest to `key`, when it is close enough to be a likely
+// typing mistake (up to one edit per three letters of the known key, at
+// least one); empty otherwise.
+std::string closestKey(std::span<const FieldKey> fields, std::string_view key) {
+  // Very long keys are no typing mistakes, and the table grows with them.
+  if (key.size() > 64) return "";
+  std::string best;
+  std::size_t best_distance = 0;
+  for (const auto& f : fields) {
+    const std::size_t distance = editDistance(key, f.key);
+    if (distance > std::max<std::size_t>(1, f.key.size() / 3)) continue;
+    if (best.empty() || distance < best_distance) {
+      best = f.key;
+      best_distance = distance;
+    }
   }
-  std::string quoted = "\"";
-  quoted += key;
-  quoted += '"';
-  return quoted;
+  return best;
+}
+
+// A key as it goes into a member path: as written when it is plain text,
+// in double quotes with escapes when it holds a control character, a quote,
+// a dot or a bracket, so that the path stays one unambiguous line.
+std::string displayKey(std::string_view key) {
+  const bool plain = !key.empty() && std::ranges::none_of(key, [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F || c == '"' || c == '.' || c == '[' || c == ']' || c == ' ';
+  });
+  return plain ? std::string(key) : quoteText(key);
 }
 
 // Simple case folding, code point by code point. Keys reach here as
@@ -91,29 +129,34 @@ std::string_view kindName(Kind kind) {
     case Kind::kNull:
       return "null";
     case Kind::kBoolean:
-      return "boolean";
+      return "a boolean";
     case Kind::kNumber:
-      return "number";
+      return "a number";
     case Kind::kText:
-      return "text";
+      return "a string";
     case Kind::kObject:
-      return "object";
+      return "an object";
     case Kind::kArray:
-      return "array";
+      return "an array";
   }
-  return "value";
+  return "a value";
 }
 
 // The structure the handler is currently inside. Arrays count the elements
 // seen so far, so that the array's end can cut the list to that length.
+// `path` names the structure for messages, with the keys as written:
+// "", "db_list", "db_list[0]", "db_list[0].table".
 enum class Frame { kConfig, kDbList, kItem, kTable };
 struct Level {
   Frame frame;
+  std::string path;
   std::size_t count = 0;
 };
 
 class ConfigHandler final : public Json::json_sax_t {
  public:
+  explicit ConfigHandler(std::vector<UnknownKey>* unknown_keys) : unknown_keys_(unknown_keys) {}
+
   bool null() override { return value(Kind::kNull, nullptr); }
   bool boolean(bool) override { return value(Kind::kBoolean, nullptr); }
   bool number_integer(number_integer_t) override { return value(Kind::kNumber, nullptr); }
@@ -131,16 +174,25 @@ class ConfigHandler final : public Json::json_sax_t {
   bool key(string_t& key) override {
     if (skip_depth_ > 0) return true;
     const bool in_config = levels_.back().frame == Frame::kConfig;
-    pending_ = in_config ? selectField(kConfigFields, key) : selectField(kItemFields, key);
+    const std::span<const FieldKey> fields = in_config ? std::span<const FieldKey>(kConfigFields)
+                                                       : std::span<const FieldKey>(kItemFields);
+    pending_ = selectField(fields, key);
+    pending_path_ = in_config ? displayKey(key) : levels_.back().path + "." + displayKey(key);
+    if (pending_ == Field::kNone && unknown_keys_) {
+      unknown_keys_->push_back({pending_path_, closestKey(fields, key)});
+    }
     return true;
   }
 
-  // Positions count bytes of the text after the string repairs, where a
-  // replaced byte has become three.
+  // Positions count bytes of the text after the repairs, where a replaced
+  // byte has become three; the caller finds the place in the original.
   bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::detail::exception&) override {
+    syntax_error_ = true;
     return failWith("syntax error at byte " + std::to_string(position));
   }
+
+  bool syntaxError() const { return syntax_error_; }
 
   bool failed() const { return error_.has_value(); }
 
@@ -156,9 +208,14 @@ class ConfigHandler final : public Json::json_sax_t {
     return false;
   }
 
-  bool wrongKind(Kind kind, std::string_view target) {
-    return failWith("cannot decode " + std::string(kindName(kind)) + " into " +
-                    std::string(target));
+  // "member <path>: expected <wanted>, found <kind>".
+  bool wrongKind(Kind kind, const std::string& path, std::string_view wanted) {
+    std::string message = path.empty() ? "" : "member " + path + ": ";
+    message += "expected ";
+    message += wanted;
+    message += ", found ";
+    message += kindName(kind);
+    return failWith(std::move(message));
   }
 
   static bool isContainer(Kind kind) { return kind == Kind::kObject || kind == Kind::kArray; }
@@ -172,9 +229,9 @@ class ConfigHandler final : public Json::json_sax_t {
       return true;
     }
     if (levels_.empty()) {
-      if (kind == Kind::kObject) levels_.push_back({Frame::kConfig});
+      if (kind == Kind::kObject) levels_.push_back({Frame::kConfig, ""});
       if (kind == Kind::kObject || kind == Kind::kNull) return true;
-      return wrongKind(kind, "the configuration (object)");
+      return wrongKind(kind, "", "an object or null at the top level");
     }
     switch (levels_.back().frame) {
       case Frame::kConfig:
@@ -205,14 +262,18 @@ class ConfigHandler final : public Json::json_sax_t {
           }
           return true;
         }
-        if (kind != Kind::kArray) return wrongKind(kind, quotedKey(field) + " (list)");
-        levels_.push_back({field == Field::kDbList ? Frame::kDbList : Frame::kTable});
+        if (kind != Kind::kArray) {
+          return wrongKind(kind, pending_path_,
+                           field == Field::kDbList ? "an array of objects" : "an array of strings");
+        }
+        levels_.push_back(
+            {field == Field::kDbList ? Frame::kDbList : Frame::kTable, pending_path_});
         return true;
       default:
         break;
     }
     if (kind == Kind::kNull) return true;
-    if (kind != Kind::kText) return wrongKind(kind, quotedKey(field) + " (text)");
+    if (kind != Kind::kText) return wrongKind(kind, pending_path_, "a string");
     *textField(field) = std::move(*text);
     return true;
   }
@@ -237,21 +298,20 @@ class ConfigHandler final : public Json::json_sax_t {
   // An element of a repeated list lands on the element an earlier
   // occurrence left at the same position, if any.
   bool dbListElement(Kind kind) {
-    if (kind != Kind::kNull && kind != Kind::kObject) {
-      return wrongKind(kind, "an element of \"db_list\" (object)");
-    }
     const std::size_t index = levels_.back().count++;
+    const std::string path = levels_.back().path + "[" + std::to_string(index) + "]";
+    if (kind != Kind::kNull && kind != Kind::kObject) return wrongKind(kind, path, "an object");
     if (index == config_.DbLisit.size()) config_.DbLisit.emplace_back();
-    if (kind == Kind::kObject) levels_.push_back({Frame::kItem});
+    if (kind == Kind::kObject) levels_.push_back({Frame::kItem, path});
     return true;
   }
 
   bool tableElement(Kind kind, string_t* text) {
+    const std::size_t index = levels_.back().count++;
     if (kind != Kind::kNull && kind != Kind::kText) {
-      return wrongKind(kind, "an element of \"table\" (text)");
+      return wrongKind(kind, levels_.back().path + "[" + std::to_string(index) + "]", "a string");
     }
     auto& table = currentItem().Table;
-    const std::size_t index = levels_.back().count++;
     if (index == table.size()) table.emplace_back();
     if (kind == Kind::kText) table[index] = std::move(*text);
     return true;
@@ -273,26 +333,30 @@ class ConfigHandler final : public Json::json_sax_t {
   Config config_;
   std::vector<Level> levels_;
   Field pending_ = Field::kNone;
+  std::string pending_path_;
   std::size_t skip_depth_ = 0;
   std::optional<std::string> error_;
+  bool syntax_error_ = false;
+  std::vector<UnknownKey>* unknown_keys_;
 };
 
 }  // namespace
 
-Result<Config> decodeConfig(std::string_view document) {
+Result<Config> decodeConfig(std::string_view document, std::vector<UnknownKey>* unknown_keys) {
   // The parser would skip a byte-order mark silently; the document format
   // does not allow one.
-  if (document.starts_with(kByteOrderMark)) return fail("byte-order mark before the value");
+  if (document.starts_with(kByteOrderMark)) return fail("1:1: byte-order mark before the value");
   // The parser takes a NUL byte for the end of the input, which would let
   // anything after it pass unseen. JSON allows a raw NUL nowhere: outside a
   // string it is no token, inside one it is a control character.
   if (const auto nul = document.find('\0'); nul != std::string_view::npos) {
-    return fail("NUL byte at byte " + std::to_string(nul + 1));
+    return fail(textPlace(document, nul) + ": NUL byte");
   }
   // Numbers are never stored, only told apart from other kinds, so one the
   // parser cannot convert may stand in as 0.
-  const std::string repaired = replaceOverflowingNumbers(repairJsonStrings(document));
-  ConfigHandler handler;
+  const std::string repaired = repairJson(document);
+  std::vector<UnknownKey> keys;
+  ConfigHandler handler(unknown_keys ? &keys : nullptr);
   bool parsed = false;
   try {
     parsed = Json::sax_parse(repaired.begin(), repaired.end(), &handler, Json::input_format_t::json,
@@ -302,7 +366,20 @@ Result<Config> decodeConfig(std::string_view document) {
     return fail(std::string("JSON reader failed: ") + e.what());
   }
   if (!parsed && !handler.failed()) return fail("JSON reader stopped without a reason");
-  return std::move(handler).result();
+  if (!parsed) {
+    // A syntax error anywhere is reported before a value of the wrong kind
+    // that the parser met earlier: the syntax is checked first. Its place
+    // is found in the original text, where the user can see it.
+    if (auto syntax = findJsonSyntaxError(document)) {
+      return fail(textPlace(document, syntax->offset) + ": " + syntax->message);
+    }
+    // The parser and the syntax walk disagree; the parser's position is in
+    // the repaired text and may be off by a few bytes.
+    if (handler.syntaxError()) return std::move(handler).result();
+  }
+  auto result = std::move(handler).result();
+  if (result && unknown_keys) *unknown_keys = std::move(keys);
+  return result;
 }
 
 }  // namespace tabulon

@@ -118,63 +118,64 @@ TEST(DecodeConfigTest, SkipsUnknownMembersWithTheirWholeValue) {
 
 TEST(DecodeConfigTest, RejectsValuesOfTheWrongKind) {
   expectDecodes({
-      {"[]", "error: cannot decode array into the configuration (object)"},
-      {R"("x")", "error: cannot decode text into the configuration (object)"},
-      {"1", "error: cannot decode number into the configuration (object)"},
-      {R"({"output_dir":1})", R"(error: cannot decode number into "output_dir" (text))"},
-      {R"({"module_name":true})", R"(error: cannot decode boolean into "module_name" (text))"},
-      {R"({"OUTPUT_DIR":{}})", R"(error: cannot decode object into "output_dir" (text))"},
-      {R"({"output_dir":["a"]})", R"(error: cannot decode array into "output_dir" (text))"},
-      {R"({"db_list":"x"})", R"(error: cannot decode text into "db_list" (list))"},
-      {R"({"db_list":{}})", R"(error: cannot decode object into "db_list" (list))"},
-      {R"({"db_list":0})", R"(error: cannot decode number into "db_list" (list))"},
-      {R"({"db_list":["x"]})",
-       R"(error: cannot decode text into an element of "db_list" (object))"},
-      {R"({"db_list":[{},[]]})",
-       R"(error: cannot decode array into an element of "db_list" (object))"},
-      {R"({"db_list":[false]})",
-       R"(error: cannot decode boolean into an element of "db_list" (object))"},
-      {R"({"db_list":[{"table":"users"}]})", R"(error: cannot decode text into "table" (list))"},
+      {"[]", "error: expected an object or null at the top level, found an array"},
+      {R"("x")", "error: expected an object or null at the top level, found a string"},
+      {"1", "error: expected an object or null at the top level, found a number"},
+      {R"({"output_dir":1})", "error: member output_dir: expected a string, found a number"},
+      {R"({"module_name":true})", "error: member module_name: expected a string, found a boolean"},
+      {R"({"OUTPUT_DIR":{}})", "error: member OUTPUT_DIR: expected a string, found an object"},
+      {R"({"output_dir":["a"]})", "error: member output_dir: expected a string, found an array"},
+      {R"({"db_list":"x"})", "error: member db_list: expected an array of objects, found a string"},
+      {R"({"db_list":{}})", "error: member db_list: expected an array of objects, found an object"},
+      {R"({"db_list":0})", "error: member db_list: expected an array of objects, found a number"},
+      {R"({"db_list":["x"]})", "error: member db_list[0]: expected an object, found a string"},
+      {R"({"db_list":[{},[]]})", "error: member db_list[1]: expected an object, found an array"},
+      {R"({"db_list":[false]})", "error: member db_list[0]: expected an object, found a boolean"},
+      {R"({"db_list":[{"table":"users"}]})",
+       "error: member db_list[0].table: expected an array of strings, found a string"},
       {R"({"db_list":[{"table":["a",1]}]})",
-       R"(error: cannot decode number into an element of "table" (text))"},
+       "error: member db_list[0].table[1]: expected a string, found a number"},
       {R"({"db_list":[{"table":[{}]}]})",
-       R"(error: cannot decode object into an element of "table" (text))"},
-      {R"({"db_list":[{"pkg":1.5}]})", R"(error: cannot decode number into "pkg" (text))"},
-      {R"({"output_dir":1e999})", R"(error: cannot decode number into "output_dir" (text))"},
+       "error: member db_list[0].table[0]: expected a string, found an object"},
+      {R"({"db_list":[{"pkg":1.5}]})",
+       "error: member db_list[0].pkg: expected a string, found a number"},
+      {R"({"output_dir":1e999})", "error: member output_dir: expected a string, found a number"},
       // A wrong kind fails even when a later member would have replaced it.
       {R"({"output_dir":1,"output_dir":"a"})",
-       R"(error: cannot decode number into "output_dir" (text))"},
+       "error: member output_dir: expected a string, found a number"},
   });
 }
 
 TEST(DecodeConfigTest, RejectsAnythingButOneStrictJsonValue) {
   expectDecodes({
-      {"", "error: syntax error at byte 1"},
-      {" \t\r\n", "error: syntax error at byte 5"},
-      {"\xef\xbb\xbf{}", "error: byte-order mark before the value"},
-      {"{}{}", "error: syntax error at byte 3"},
-      {"{} {}", "error: syntax error at byte 4"},
-      {"null x", "error: syntax error at byte 6"},
+      {"", "error: 1:1: expected a value, found the end of the text"},
+      {" \t\r\n", "error: 2:1: expected a value, found the end of the text"},
+      {"\xef\xbb\xbf{}", "error: 1:1: byte-order mark before the value"},
+      {"{}{}", "error: 1:3: unexpected text after the value"},
+      {"{} {}", "error: 1:4: unexpected text after the value"},
+      {"null x", "error: 1:6: unexpected text after the value"},
       // The JSON reader alone would stop at a NUL byte and accept this.
-      {std::string("{}\0", 3), "error: NUL byte at byte 3"},
-      {std::string("{}\0{}", 5), "error: NUL byte at byte 3"},
-      {std::string("{\"output_dir\":\"a\0\"}", 19), "error: NUL byte at byte 17"},
-      {"{\"output_dir\":\"a\x01\"}", "error: syntax error at byte 17"},
-      {"{\"output_dir\":\"a\tb\"}", "error: syntax error at byte 17"},
-      {R"({"output_dir":"a",})", "error: syntax error at byte 19"},
-      {R"({'output_dir':"a"})", "error: syntax error at byte 2"},
-      {R"({"n":01})", "error: syntax error at byte 7"},
-      {R"({"n":NaN})", "error: syntax error at byte 6"},
-      {R"({"s":"\x41"})", "error: syntax error at byte 8"},
-      {R"({"s":"\u12"})", "error: syntax error at byte 11"},
-      {"\f{}", "error: syntax error at byte 1"},
-      {"\xc2\xa0{}", "error: syntax error at byte 1"},
-      {"/**/{}", "error: syntax error at byte 1"},
-      {"{\"a\":\xff}", "error: syntax error at byte 6"},  // stray bytes outside strings stay
-      {R"({"output_dir":"a")", "error: syntax error at byte 18"},
+      {std::string("{}\0", 3), "error: 1:3: NUL byte"},
+      {std::string("{}\0{}", 5), "error: 1:3: NUL byte"},
+      {std::string("{\"output_dir\":\"a\0\"}", 19), "error: 1:17: NUL byte"},
+      {"{\"output_dir\":\"a\x01\"}",
+       R"(error: 1:17: control character in a string (write it as an escape such as \n))"},
+      {"{\"output_dir\":\"a\tb\"}",
+       R"(error: 1:17: control character in a string (write it as an escape such as \n))"},
+      {R"({"output_dir":"a",})", "error: 1:19: expected a member name in double quotes"},
+      {R"({'output_dir':"a"})", "error: 1:2: expected a member name in double quotes or '}'"},
+      {R"({"n":01})", "error: 1:6: invalid number"},
+      {R"({"n":NaN})", "error: 1:6: expected a value"},
+      {R"({"s":"\x41"})", "error: 1:7: invalid escape in a string"},
+      {R"({"s":"\u12"})", R"(error: 1:7: invalid escape: \u needs four hexadecimal digits)"},
+      {"\f{}", "error: 1:1: expected a value"},
+      {"\xc2\xa0{}", "error: 1:1: expected a value"},
+      {"/**/{}", "error: 1:1: expected a value"},
+      {"{\"a\":\xff}", "error: 1:6: expected a value"},  // stray bytes outside strings stay
+      {R"({"output_dir":"a")",
+       "error: 1:18: expected ',' or '}' after object member, found the end of the text"},
       // A syntax error after a wrong kind still fails, and so does the reverse.
-      {R"({"output_dir":"a","db_list":[1,})",
-       R"(error: cannot decode number into an element of "db_list" (object))"},
+      {R"({"output_dir":"a","db_list":[1,})", "error: 1:32: expected a value"},
   });
 }
 
@@ -198,27 +199,45 @@ TEST(DecodeConfigTest, DeepNestingNeitherRecursesNorCrashes) {
       {R"({"x":)" + arrays + R"(,"output_dir":"o"})", R"({output_dir="o" })"},
       {R"({"x":)" + objects + R"(,"output_dir":"o"})", R"({output_dir="o" })"},
       {R"({"x":)" + std::string(kDepth, '['),
-       "error: syntax error at byte " + std::to_string(kDepth + 6)},
-      {arrays, "error: cannot decode array into the configuration (object)"},
+       "error: 1:" + std::to_string(kDepth + 6) + ": expected a value, found the end of the text"},
+      {arrays, "error: expected an object or null at the top level, found an array"},
   });
 }
 
-TEST(LoadConfigTest, ReportsTheFixedMessages) {
+TEST(LoadConfigTest, ReportsTheFixedMessagesAndTheCause) {
   testing::TempDir dir;
   const std::string good = dir.path() + "/good.json";
   const std::string bad = dir.path() + "/bad.json";
+  const std::string wrong = dir.path() + "/wrong.json";
   testing::writeFile(good, R"({"output_dir":"o"})");
-  testing::writeFile(bad, "{}{}");
+  testing::writeFile(bad, "{\n  \"output_dir\": \"o\"\n  \"db_list\": []\n}");
+  testing::writeFile(wrong, R"({"db_list":[{"table":"users"}]})");
   const struct {
     std::string path;
     std::string want;
   } cases[] = {
       {good, R"({output_dir="o" })"},
-      {bad, "error: unmarshal config file error"},
-      {dir.path() + "/missing.json", "error: read config file error"},
-      {dir.path(), "error: read config file error"},  // a directory cannot be read
+      {bad,
+       "unmarshal config file error | " + bad + ":3:3: expected ',' or '}' after object member"},
+      {wrong, "unmarshal config file error | " + wrong +
+                  ": member db_list[0].table: expected an array of strings, found a string"},
+      {dir.path() + "/missing.json",
+       "read config file error | open " + dir.path() + "/missing.json: no such file or directory"},
+      // A directory cannot be read.
+      {dir.path(), "read config file error | read " + dir.path() + ": is a directory"},
   };
-  for (const auto& c : cases) EXPECT_EQ(describe(loadConfig(c.path.c_str())), c.want) << c.path;
+  for (const auto& c : cases) {
+    const auto loaded = loadConfig(c.path.c_str());
+    const std::string got =
+        loaded ? describe(*loaded) : loaded.error().message + " | " + loaded.error().cause;
+    EXPECT_EQ(got, c.want) << c.path;
+  }
+}
+
+TEST(LoadConfigTest, NamesTheFileWithoutALeadingDotSlash) {
+  const auto loaded = loadConfig("./no-such-tabulon-config.json");
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().cause, "open no-such-tabulon-config.json: no such file or directory");
 }
 
 }  // namespace

@@ -40,14 +40,21 @@ void logLine(std::string_view message) {
 
 void printText(std::string_view text) { writeAll(STDOUT_FILENO, text); }
 
+void printError(std::string_view text) { writeAll(STDERR_FILENO, text); }
+
 void ConsoleWarnings::warn(std::string_view message) {
   writeAll(STDERR_FILENO, formatWarningLine(localNow(), message));
 }
 
-void fatalStop(std::string_view message, std::source_location where) {
+void fatalStop(std::string_view message, std::string_view cause, std::source_location where) {
   std::string report = "panic: ";
   report += message;
-  report += "\n\ngoroutine 1 [running]:\nmain()\n\t";
+  report += "\n\n";
+  if (!cause.empty()) {
+    report += cause;
+    report += '\n';
+  }
+  report += "goroutine 1 [running]:\nmain()\n\t";
   std::string place = formatSourcePlace(where);
   place.resize(place.size() - 2);  // the trace line ends at the line number
   report += place + '\n';

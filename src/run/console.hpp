@@ -16,6 +16,9 @@ void logLine(std::string_view message);
 // Writes `text` unchanged to standard output.
 void printText(std::string_view text);
 
+// Writes `text` unchanged to standard error.
+void printError(std::string_view text);
+
 // Writes the connection layer's warnings to standard error as
 // "[mysql] " lines with the current local time.
 class ConsoleWarnings final : public WarningSink {
@@ -24,8 +27,10 @@ class ConsoleWarnings final : public WarningSink {
 };
 
 // Writes the fatal-stop report for `message` to standard error and ends the
-// process with exit status 2.
-[[noreturn]] void fatalStop(std::string_view message,
+// process with exit status 2: "panic: <message>", an empty line, then the
+// trace: `cause` on a line of its own when it is not empty, the routine and
+// the place of the stop.
+[[noreturn]] void fatalStop(std::string_view message, std::string_view cause = {},
                             std::source_location where = std::source_location::current());
 
 }  // namespace tabulon

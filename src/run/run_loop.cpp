@@ -34,7 +34,7 @@ int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Con
 
 int runTabulon() {
   auto config = loadConfig("./tabulon.json");
-  if (!config) fatalStop(config.error().message);
+  if (!config) fatalStop(config.error().message, config.error().cause);
 
   ignoreFileSizeSignal();
   ConsoleWarnings warnings;

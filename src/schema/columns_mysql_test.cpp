@@ -41,14 +41,15 @@ TEST(GetColumnsTest, ReadsEveryColumnInDefinitionOrder) {
   Database db = sandboxDatabase("cols_order");
   auto cols = getColumns(db, "cols_order", "t");
   ASSERT_TRUE(cols) << cols.error().message;
-  const std::vector<ColumnInfo> want = {
-      {"z_last", "bigint", "NO", "PRI", {"", false}, "主键", "auto_increment"},
-      // MariaDB reports the default of a nullable column without one as the text NULL.
-      {"a_first", "varchar", "YES", "", {"NULL", true}, "昵称 é", ""},
-      {"m_mid", "int", "NO", "", {"0", true}, "", ""},
-      {"e_empty", "varchar", "NO", "", {"''", true}, "", ""},
-      {"u_uni", "char", "YES", "UNI", {"NULL", true}, "", ""},
-  };
+  // Built one by one: GCC 12 at -O3 takes the members of a braced list of
+  // ColumnInfo for "maybe uninitialized".
+  std::vector<ColumnInfo> want;
+  want.push_back({"z_last", "bigint", "NO", "PRI", {"", false}, "主键", "auto_increment"});
+  // MariaDB reports the default of a nullable column without one as the text NULL.
+  want.push_back({"a_first", "varchar", "YES", "", {"NULL", true}, "昵称 é", ""});
+  want.push_back({"m_mid", "int", "NO", "", {"0", true}, "", ""});
+  want.push_back({"e_empty", "varchar", "NO", "", {"''", true}, "", ""});
+  want.push_back({"u_uni", "char", "YES", "UNI", {"NULL", true}, "", ""});
   EXPECT_EQ(*cols, want);
 }
 

@@ -78,7 +78,7 @@ bool overflowsDouble(std::string_view number) {
 
 }  // namespace
 
-std::string repairJsonStrings(std::string_view json) {
+std::string repairJson(std::string_view json) {
   std::string out;
   out.reserve(json.size());
   bool in_string = false;
@@ -86,8 +86,20 @@ std::string repairJsonStrings(std::string_view json) {
   while (pos < json.size()) {
     const char c = json[pos];
     if (!in_string) {
-      // Outside strings nothing is rewritten: stray bytes there are syntax
-      // errors and must stay so.
+      // Outside strings only overflowing numbers are rewritten: stray bytes
+      // there are syntax errors and must stay so.
+      if (isNumberByte(c)) {
+        std::size_t end = pos;
+        while (end < json.size() && isNumberByte(json[end])) ++end;
+        const std::string_view run = json.substr(pos, end - pos);
+        if (isJsonNumber(run) && overflowsDouble(run)) {
+          out += '0';
+        } else {
+          out.append(run);
+        }
+        pos = end;
+        continue;
+      }
       if (c == '"') in_string = true;
       out += c;
       ++pos;
@@ -106,7 +118,7 @@ std::string repairJsonStrings(std::string_view json) {
         // keeps an escaped quote or backslash from being read as a string
         // boundary or as the start of another escape. A non-ASCII byte
         // after the backslash is an invalid escape; it is left to the
-        // UTF-8 pass below so that the output stays well-formed.
+        // UTF-8 repair below so that the output stays well-formed.
         out += c;
         ++pos;
         if (pos < json.size() && static_cast<unsigned char>(json[pos]) < 0x80) {
@@ -149,44 +161,6 @@ std::string repairJsonStrings(std::string_view json) {
       out.append(json.substr(pos, len));
       pos += len;
     }
-  }
-  return out;
-}
-
-std::string replaceOverflowingNumbers(std::string_view json) {
-  std::string out;
-  out.reserve(json.size());
-  bool in_string = false;
-  std::size_t pos = 0;
-  while (pos < json.size()) {
-    const char c = json[pos];
-    if (in_string) {
-      out += c;
-      ++pos;
-      if (c == '"') {
-        in_string = false;
-      } else if (c == '\\' && pos < json.size()) {
-        // The escaped byte cannot end the string.
-        out += json[pos];
-        ++pos;
-      }
-      continue;
-    }
-    if (!isNumberByte(c)) {
-      if (c == '"') in_string = true;
-      out += c;
-      ++pos;
-      continue;
-    }
-    std::size_t end = pos;
-    while (end < json.size() && isNumberByte(json[end])) ++end;
-    const std::string_view run = json.substr(pos, end - pos);
-    if (isJsonNumber(run) && overflowsDouble(run)) {
-      out += '0';
-    } else {
-      out.append(run);
-    }
-    pos = end;
   }
   return out;
 }

@@ -7,7 +7,7 @@
 namespace tabulon {
 namespace {
 
-TEST(RepairJsonStringsTest, KeepsWellFormedDocumentsByteForByte) {
+TEST(RepairJsonTest, KeepsWellFormedDocumentsByteForByte) {
   const std::string_view cases[] = {
       "",
       R"({"a": [1, 2.5e3, true, null], "b": {"c": "d"}})",
@@ -16,10 +16,10 @@ TEST(RepairJsonStringsTest, KeepsWellFormedDocumentsByteForByte) {
       R"("a\"\ud83d\ude00\\" "\n\t\/\b\f\r")",
       "\"\xe6\x98\xb5\xe7\xa7\xb0 \xf0\x9f\x98\x80\"",  // well-formed multibyte text
   };
-  for (const auto& in : cases) EXPECT_EQ(repairJsonStrings(in), in) << in;
+  for (const auto& in : cases) EXPECT_EQ(repairJson(in), in) << in;
 }
 
-TEST(RepairJsonStringsTest, ReplacesLoneSurrogateEscapes) {
+TEST(RepairJsonTest, ReplacesLoneSurrogateEscapes) {
   const struct {
     std::string_view in;
     std::string want;
@@ -35,10 +35,10 @@ TEST(RepairJsonStringsTest, ReplacesLoneSurrogateEscapes) {
       {R"({"k\udfff": "\ud800"})", R"({"k\ufffd": "\ufffd"})"},
       {R"("\ud800)", R"("\ufffd)"},  // unterminated: the parser rejects it later
   };
-  for (const auto& c : cases) EXPECT_EQ(repairJsonStrings(c.in), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(repairJson(c.in), c.want) << c.in;
 }
 
-TEST(RepairJsonStringsTest, ReplacesMalformedBytesInsideStringsOnly) {
+TEST(RepairJsonTest, ReplacesMalformedBytesInsideStringsOnly) {
   const std::string fffd = "\xef\xbf\xbd";
   const struct {
     std::string_view in;
@@ -56,10 +56,10 @@ TEST(RepairJsonStringsTest, ReplacesMalformedBytesInsideStringsOnly) {
       {"\"\\\xff\"", "\"\\" + fffd + "\""},  // a bad escape stays bad
       {std::string_view("\"\x01\x00\"", 4), std::string("\"\x01\x00\"", 4)},  // control bytes
   };
-  for (const auto& c : cases) EXPECT_EQ(repairJsonStrings(c.in), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(repairJson(c.in), c.want) << c.in;
 }
 
-TEST(ReplaceOverflowingNumbersTest, ReplacesOnlyGrammaticalNumbersBeyondDoubleRange) {
+TEST(RepairJsonTest, ReplacesOnlyGrammaticalNumbersBeyondDoubleRange) {
   const std::string big_integer = "1" + std::string(400, '0');
   const struct {
     std::string in;
@@ -78,7 +78,7 @@ TEST(ReplaceOverflowingNumbersTest, ReplacesOnlyGrammaticalNumbersBeyondDoubleRa
       {R"(["1e999", "a\"1e999", "\\", 1e999])", R"(["1e999", "a\"1e999", "\\", 0])"},
       {"true false null", "true false null"},
   };
-  for (const auto& c : cases) EXPECT_EQ(replaceOverflowingNumbers(c.in), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(repairJson(c.in), c.want) << c.in;
 }
 
 }  // namespace

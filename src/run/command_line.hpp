@@ -1,0 +1,39 @@
+// The tool's command line: what to do, and where.
+#ifndef TABULON_RUN_COMMAND_LINE_HPP_
+#define TABULON_RUN_COMMAND_LINE_HPP_
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+
+namespace tabulon {
+
+enum class Mode {
+  kRun,      // generate the model files
+  kCheck,    // compare the models with the files on disk, write nothing
+  kHelp,     // print the usage text
+  kVersion,  // print the versions
+};
+
+struct CommandLine {
+  Mode mode = Mode::kRun;
+  // The directories of the -C options, in order; each is entered from the
+  // one before, as `git -C` does.
+  std::vector<std::string> directories;
+};
+
+// Parses the arguments after the program name. --help wins over --version,
+// which wins over --check. Fails on the first argument that is no option
+// ("unknown argument \"X\"") and on a -C without a directory.
+[[nodiscard]] Result<CommandLine> parseCommandLine(std::span<const char* const> args);
+
+// The usage text, ending with a line feed. The lines that name options start
+// with two spaces and a dash, so that they can be found by a program.
+std::string_view usageText();
+
+}  // namespace tabulon
+
+#endif  // TABULON_RUN_COMMAND_LINE_HPP_

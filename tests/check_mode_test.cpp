@@ -1,0 +1,124 @@
+// End-to-end runs of `tabulon --check` against the sandbox server: what it
+// reports, its exit status, and that it writes nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "support/sandbox.hpp"
+
+namespace tabulon::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+RunResult check(const std::string& dir) { return runProgram({TABULON_BINARY, "--check"}, dir); }
+
+// Every file under `dir` with its content, so that a check can be shown to
+// have changed nothing.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    files[e.path().string()] = e.is_regular_file() ? readFile(e.path().string()) : "<dir>";
+  }
+  return files;
+}
+
+TEST(CheckModeTest, ReportsCurrentChangedMissingAndStaleFilesAndWritesNothing) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("check_files",
+                 "CREATE TABLE users (id INT); CREATE TABLE orders (id INT);"
+                 "CREATE TABLE order_items (id INT); CREATE TABLE audit (id INT);");
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            singleEntryConfig(s->tcpLink("check_files"), "check_files"));
+  ASSERT_EQ(runTabulon(dir.path()).status, 0);
+
+  RunResult r = check(dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "check: 4 current, 0 changed, 0 missing, 0 stale, 0 failed\n");
+  EXPECT_EQ(r.err, "");
+
+  const std::string model = dir.path() + "/out/model/";
+  writeFile(model + "users.go", readFile(model + "users.go") + "// edited\n");
+  std::filesystem::remove(model + "orders.go");
+  // A model of a dropped table is stale; Go files of the user's own are not.
+  std::filesystem::copy_file(model + "audit.go", model + "old_audit.go");
+  writeFile(model + "helpers.go", "package model\n\nfunc helper() {}\n");
+  const auto before = snapshot(dir.path());
+  r = check(dir.path());
+  EXPECT_EQ(r.status, 1);
+  // Missing and changed lines come in the listing's order, stale ones after.
+  EXPECT_EQ(r.out,
+            "missing out/model/orders.go\n"
+            "changed out/model/users.go\n"
+            "stale out/model/old_audit.go\n"
+            "check: 2 current, 1 changed, 1 missing, 1 stale, 0 failed\n");
+  EXPECT_EQ(snapshot(dir.path()), before);
+
+  // Nothing is created where nothing exists yet.
+  std::filesystem::remove_all(dir.path() + "/out");
+  r = check(dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("check: 0 current, 0 changed, 4 missing, 0 stale, 0 failed\n"));
+  EXPECT_FALSE(pathExists(dir.path() + "/out"));
+}
+
+TEST(CheckModeTest, FailedListingsAndTablesCountAsFailed) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  // A table name that is no Go identifier fails that table.
+  createDatabase("check_fail", "CREATE TABLE users (id INT); CREATE TABLE `bad-name` (id INT);");
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            R"({"output_dir": "out", "module_name": "example/app", "db_list": [)"
+            R"({"pkg": "model", "const": "Db", "db_name": "check_fail", "link": ")" +
+                s->tcpLink("check_fail") +
+                R"("},)"
+                R"({"pkg": "other", "db_name": "x", "link": ")" +
+                s->tcpLink("check_fail") + R"(?parseTime=maybe"}]})");
+  const RunResult r = check(dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("check: 0 current, 0 changed, 1 missing, 0 stale, 2 failed\n"));
+  EXPECT_THAT(r.err, HasSubstr("Failed to generate model for table bad-name: "));
+  EXPECT_THAT(r.err, HasSubstr("Failed to get tables:invalid bool value: maybe\n"));
+  EXPECT_FALSE(pathExists(dir.path() + "/out"));
+}
+
+TEST(CheckModeTest, WarnsAboutConfigurationMistakes) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("check_warn", "CREATE TABLE Users (id INT); CREATE TABLE users (id INT);");
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            R"({"ouput_dir": "x", "output_dir": "out", "module_name": "example/app", )"
+            R"("comment": {"tables": 1}, "db_list": [)"
+            R"({"pkg": "model", "const": "Db", "dbname": "a", "db_name": "check_warn", "table": )"
+            R"(["Users", "users", "nope"], "link": ")" +
+                s->tcpLink("check_warn") +
+                R"("},)"
+                R"({"pkg": "model", "const": "Db", "db_name": "shown", "tables": [], "link": ")" +
+                s->tcpLink("check_warn") + R"("}]})");
+  const RunResult r = check(dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;  // the models are missing
+  EXPECT_EQ(r.out,
+            "warning: tabulon.json: unknown key ouput_dir (did you mean output_dir?)\n"
+            "warning: tabulon.json: unknown key comment\n"
+            "warning: tabulon.json: unknown key db_list[0].dbname (did you mean db_name?)\n"
+            "warning: tabulon.json: unknown key db_list[1].tables (did you mean table?)\n"
+            "warning: tabulon.json: db_list[1].db_name \"shown\" differs from the database "
+            "\"check_warn\" of its link\n"
+            "missing out/model/users.go\n"
+            "missing out/model/users.go\n"
+            "missing out/model/users.go\n"
+            "missing out/model/users.go\n"
+            "warning: tabulon.json: db_list[0].table: \"nope\" matches no table\n"
+            "warning: out/model/users.go is written by 4 tables: db_list[0] Users, "
+            "db_list[0] users, db_list[1] Users, db_list[1] users\n"
+            "check: 0 current, 0 changed, 4 missing, 0 stale, 0 failed\n");
+}
+
+}  // namespace
+}  // namespace tabulon::testing

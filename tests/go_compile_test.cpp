@@ -23,13 +23,11 @@ using testing::TempDir;
 
 ColumnInfo column(std::string name, std::string data_type, std::string nullable = "YES",
                   std::string comment = "", NullableText def = {}) {
-  ColumnInfo col;
-  col.ColumnName = std::move(name);
-  col.DataType = std::move(data_type);
-  col.IsNullable = std::move(nullable);
-  col.ColumnComment = std::move(comment);
-  col.ColumnDefault = std::move(def);
-  return col;
+  return ColumnInfo{.ColumnName = std::move(name),
+                    .DataType = std::move(data_type),
+                    .IsNullable = std::move(nullable),
+                    .ColumnDefault = std::move(def),
+                    .ColumnComment = std::move(comment)};
 }
 
 struct Table {

@@ -7,15 +7,13 @@ namespace {
 
 ColumnInfo column(std::string name, std::string nullable, std::string key, std::string extra,
                   NullableText def = {}) {
-  ColumnInfo col;
-  col.ColumnName = std::move(name);
-  col.DataType = "int";
-  col.IsNullable = std::move(nullable);
-  col.ColumnKey = std::move(key);
-  col.ColumnDefault = std::move(def);
-  col.ColumnComment = "ignored";
-  col.Extra = std::move(extra);
-  return col;
+  return ColumnInfo{.ColumnName = std::move(name),
+                    .DataType = "int",
+                    .IsNullable = std::move(nullable),
+                    .ColumnKey = std::move(key),
+                    .ColumnDefault = std::move(def),
+                    .ColumnComment = "ignored",
+                    .Extra = std::move(extra)};
 }
 
 TEST(GormTagTest, BuildsItemsInOrder) {

@@ -6,12 +6,10 @@ namespace tabulon {
 namespace {
 
 ColumnInfo named(std::string name, NullableText def = {}) {
-  ColumnInfo col;
-  col.ColumnName = std::move(name);
-  col.DataType = "varchar";
-  col.IsNullable = "YES";
-  col.ColumnDefault = std::move(def);
-  return col;
+  return ColumnInfo{.ColumnName = std::move(name),
+                    .DataType = "varchar",
+                    .IsNullable = "YES",
+                    .ColumnDefault = std::move(def)};
 }
 
 TEST(ModelSafetyTest, RefusesNamesAndDefaultsThatBreakOutOfTheirPlace) {

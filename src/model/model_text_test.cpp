@@ -20,12 +20,10 @@ using testing::writeFile;
 
 ColumnInfo column(std::string name, std::string data_type, std::string nullable,
                   std::string comment = "") {
-  ColumnInfo col;
-  col.ColumnName = std::move(name);
-  col.DataType = std::move(data_type);
-  col.IsNullable = std::move(nullable);
-  col.ColumnComment = std::move(comment);
-  return col;
+  return ColumnInfo{.ColumnName = std::move(name),
+                    .DataType = std::move(data_type),
+                    .IsNullable = std::move(nullable),
+                    .ColumnComment = std::move(comment)};
 }
 
 Result<void> writeModelFile(const std::string& path, const ModelTemplateData& data) {

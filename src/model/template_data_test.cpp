@@ -6,12 +6,10 @@ namespace tabulon {
 namespace {
 
 ColumnInfo typed(std::string name, std::string data_type, std::string comment = "") {
-  ColumnInfo col;
-  col.ColumnName = std::move(name);
-  col.DataType = std::move(data_type);
-  col.IsNullable = "YES";
-  col.ColumnComment = std::move(comment);
-  return col;
+  return ColumnInfo{.ColumnName = std::move(name),
+                    .DataType = std::move(data_type),
+                    .IsNullable = "YES",
+                    .ColumnComment = std::move(comment)};
 }
 
 ModelTarget userTarget() {

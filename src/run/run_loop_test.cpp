@@ -83,13 +83,7 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console {
 };
 
 ColumnInfo column(std::string name) {
-  return ColumnInfo{.ColumnName = std::move(name),
-                    .DataType = "int",
-                    .IsNullable = "NO",
-                    .ColumnKey = "",
-                    .ColumnDefault = {},
-                    .ColumnComment = "",
-                    .Extra = ""};
+  return ColumnInfo{.ColumnName = std::move(name), .DataType = "int", .IsNullable = "NO"};
 }
 
 ListItem entry(std::string link, std::vector<std::string> filter = {}) {

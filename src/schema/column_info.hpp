@@ -9,20 +9,22 @@ namespace tabulon {
 // A text together with a validity flag: Valid is false when the database
 // value was NULL, and String is then empty.
 struct NullableText {
-  std::string String;
+  std::string String = {};
   bool Valid = false;
 
   friend bool operator==(const NullableText&, const NullableText&) = default;
 };
 
+// Every member starts empty, so a record can be written with designated
+// initialisers that name only what matters.
 struct ColumnInfo {
-  std::string ColumnName;      // COLUMN_NAME
-  std::string DataType;        // DATA_TYPE, e.g. "varchar", no length
-  std::string IsNullable;      // IS_NULLABLE: "YES" or "NO"
-  std::string ColumnKey;       // COLUMN_KEY: "PRI", "UNI", "MUL" or empty
-  NullableText ColumnDefault;  // COLUMN_DEFAULT
-  std::string ColumnComment;   // COLUMN_COMMENT
-  std::string Extra;           // EXTRA, e.g. "auto_increment"
+  std::string ColumnName = {};      // COLUMN_NAME
+  std::string DataType = {};        // DATA_TYPE, e.g. "varchar", no length
+  std::string IsNullable = {};      // IS_NULLABLE: "YES" or "NO"
+  std::string ColumnKey = {};       // COLUMN_KEY: "PRI", "UNI", "MUL" or empty
+  NullableText ColumnDefault = {};  // COLUMN_DEFAULT
+  std::string ColumnComment = {};   // COLUMN_COMMENT
+  std::string Extra = {};           // EXTRA, e.g. "auto_increment"
 
   friend bool operator==(const ColumnInfo&, const ColumnInfo&) = default;
 };

@@ -48,7 +48,9 @@ std::vector<Table> tables() {
         "mediumtext", "longtext", "enum",      "set",     "json",     "geometry",
         "BIGINT",     ""}) {
     // The index keeps BIGINT and bigint apart.
-    every_type.push_back(column("c" + std::to_string(every_type.size()) + "_" + type, type));
+    std::string name = "c";
+    name += std::to_string(every_type.size()) + "_" + type;
+    every_type.push_back(column(std::move(name), type));
   }
   return {
       {"user_info", {id, column("nick_name", "varchar", "YES", "昵称")}},

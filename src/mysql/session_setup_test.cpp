@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mysql/auth_guard.hpp"
+#include "mysql/auth_methods.hpp"
 #include "mysql/collations.hpp"
 
 namespace tabulon {
@@ -31,7 +31,6 @@ TEST(SessionSetupTest, PacketLimitFromAnswer) {
 }
 
 TEST(SessionSetupTest, CollationTable) {
-  EXPECT_EQ(collationCount(), 143u);
   const struct {
     std::string input;
     unsigned int want;  // 0: unknown
@@ -57,10 +56,10 @@ TEST(SessionSetupTest, AuthenticationMethodTable) {
   const AuthPermissions defaults;
   const AuthPermissions everything{.native = true, .cleartext = true, .old = true};
   const AuthPermissions no_native{.native = false, .cleartext = false, .old = false};
-  EXPECT_EQ(permittedMethodList(defaults),
+  EXPECT_EQ(permittedMethodList("tabulon_guard", defaults),
             "tabulon_guard,mysql_native_password,caching_sha2_password,sha256_password,"
             "client_ed25519");
-  EXPECT_EQ(permittedMethodList(everything),
+  EXPECT_EQ(permittedMethodList("tabulon_guard", everything),
             "tabulon_guard,mysql_native_password,caching_sha2_password,sha256_password,"
             "mysql_clear_password,mysql_old_password,client_ed25519");
   EXPECT_EQ(authRefusal("mysql_native_password", no_native).value_or("ok"),

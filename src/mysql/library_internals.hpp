@@ -1,0 +1,54 @@
+// Every place where tabulon reaches past the client library's documented
+// calls: writes into the MYSQL structure and reads of the packet the library
+// has just received. They depend on how Connector/C 3.3 lays out and uses
+// these structures, so the build refuses any other version (see the .cpp);
+// an upgrade must re-check each function here against the new library.
+#ifndef TABULON_MYSQL_LIBRARY_INTERNALS_HPP_
+#define TABULON_MYSQL_LIBRARY_INTERNALS_HPP_
+
+#include <mysql.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tabulon {
+
+// Makes the login announce collation `id` (any ID the library knows), which
+// MYSQL_SET_CHARSET_NAME cannot do for a collation that is not its set's
+// default. False when the library does not know the ID. Call before the
+// login packet is built (from the authentication guard).
+bool announceCollation(MYSQL* m, unsigned int id);
+
+// Makes the library escape text for `charset` after a "SET NAMES" changed
+// the session's set. False when the library does not know the set.
+bool adoptClientCharset(MYSQL* m, const char* charset);
+
+// Stops the library from treating the connection as encrypted after the
+// server turned out to have no TLS, so that no method sends a password as if
+// it were protected. Call before the login packet is built.
+void forgetTlsRequest(MYSQL* m);
+
+// Sets the error that mysql_real_connect reports when an authentication
+// plugin fails.
+void setConnectError(MYSQL* m, unsigned int number, std::string_view message);
+
+// The authentication method the server's greeting names; empty when it
+// names none. Valid only while the greeting is the last packet read, that
+// is inside the authentication guard before it reads or writes anything.
+std::string greetingMethod(const MYSQL* m);
+
+// The last packet read from the server, for the guard to classify: a switch
+// request and the method it names, or an error and whether it carried an
+// SQL state.
+struct ServerReply {
+  enum class Kind { kSwitchRequest, kError, kOther };
+  Kind kind = Kind::kOther;
+  std::string method;     // kSwitchRequest: the method asked for
+  bool has_state = true;  // kError: an SQL state followed the number
+};
+ServerReply lastServerReply(const MYSQL* m);
+
+}  // namespace tabulon
+
+#endif  // TABULON_MYSQL_LIBRARY_INTERNALS_HPP_

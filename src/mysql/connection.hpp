@@ -83,10 +83,13 @@ class Connection {
   // "invalid connection", a failed write "bad connection", each after a
   // warning). `reading_rows` says the failure came while result rows were
   // read, so a lost connection is a failed read whatever number the
-  // library chose. A server error without an SQL state reads "Error %d: %s".
+  // library chose. An empty `sqlstate` gives "Error %d: %s".
   Error failure(unsigned int number, std::string_view sqlstate, std::string_view message,
                 bool timed_out, bool reading_rows = false);
   Error connectionFailure(bool timed_out, bool reading_rows = false);
+  // `library_state`, or empty when the server's error carried no state;
+  // called before anything else is sent or read.
+  std::string serverState(std::string_view library_state) const;
   [[nodiscard]] Result<void> checkPacket(std::uint64_t packet_length) const;
   [[nodiscard]] Result<void> preparedQuery(std::string_view sql,
                                            std::span<const std::string_view> params,

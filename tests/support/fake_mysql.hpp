@@ -34,7 +34,7 @@ struct FakeScript {
   // cached entry) and hands out `public_key_pem` when the client asks, as
   // does "sha256_password".
   std::string auth_method = "mysql_native_password";
-  std::string public_key_pem;
+  std::string public_key_pem = {};
   enum class OnQuery { kAnswer, kClose, kStall, kAskForFile, kColumnCount, kError };
   // What a COM_QUERY or COM_STMT_EXECUTE gets (a statement prepares with
   // one result column): a one-row result (`query_answer`), a closed
@@ -45,8 +45,8 @@ struct FakeScript {
   OnQuery on_query = OnQuery::kAnswer;
   std::string query_answer = "1";
   std::uint64_t column_count = 0;
-  FakeError query_error;
-  std::string file_name;
+  FakeError query_error = {};
+  std::string file_name = {};
   // Stop reading once logged in, so that large writes block.
   bool stop_reading_after_login = false;
   // The greeting's protocol version, and whether it announces the 4.1
@@ -54,13 +54,13 @@ struct FakeScript {
   int protocol_version = 10;
   bool protocol41 = true;
   // Sent instead of the greeting, or in reply to the login.
-  std::optional<FakeError> greeting_error;
-  std::optional<FakeError> login_error;
+  std::optional<FakeError> greeting_error = {};
+  std::optional<FakeError> login_error = {};
   // Listen on this unix socket path instead of a loopback TCP port.
-  std::string socket_path;
+  std::string socket_path = {};
   // Offer TLS with this certificate and key (PEM files).
-  std::string tls_cert_file;
-  std::string tls_key_file;
+  std::string tls_cert_file = {};
+  std::string tls_key_file = {};
 
   // Where the set-up goes wrong: before the greeting, after the client's
   // TLS request (the handshake never starts), when the login has arrived,

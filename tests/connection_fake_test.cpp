@@ -269,6 +269,9 @@ TEST(ConnectionFakeTest, AuthenticationMethodTable) {
     }
     if (c.requested == "mysql_clear_password" && c.want == "ok") {
       EXPECT_EQ(server.authReplies(), std::string(kPassword) + '\0') << label;
+    } else if (c.greeting == "mysql_clear_password" && c.allow.cleartext) {
+      // The greeting's method is permitted and answers it in the login.
+      EXPECT_THAT(server.received(), HasSubstr(std::string(kPassword) + '\0')) << label;
     } else {
       EXPECT_THAT(server.received(), Not(HasSubstr(kPassword))) << label;
     }

@@ -14,6 +14,7 @@ namespace tabulon::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
@@ -160,7 +161,8 @@ TEST(ConnectionTlsTest, RequiredTlsSendsNoCredentialToAPlainServer) {
   }
 }
 
-// Every login runs through the guard, which announces the collation.
+// Every login runs through the guard, which announces the collation and
+// hands the greeting's data to its method.
 TEST(ConnectionTlsTest, LoginCollationAndGuard) {
   const Sandbox* plain = sandbox();
   ASSERT_TRUE(plain);
@@ -188,8 +190,10 @@ TEST(ConnectionTlsTest, LoginCollationAndGuard) {
     // is for.
     ASSERT_GT(sent.size(), 12u);
     EXPECT_EQ(static_cast<unsigned char>(sent[12]), c.announced) << c.collation;
-    EXPECT_THAT(sent, HasSubstr("tabulon_guard"))
-        << static_cast<int>(c.choice) << " " << c.collation;
+    // The guard answers the greeting with its method at once, no switch
+    // request needed.
+    EXPECT_THAT(sent, HasSubstr("mysql_native_password")) << c.collation;
+    EXPECT_THAT(sent, Not(HasSubstr("tabulon_guard"))) << c.collation;
   }
 }
 

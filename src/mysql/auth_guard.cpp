@@ -36,17 +36,18 @@ std::optional<std::string> checkServer(const MYSQL* m, const GuardConfig& config
   return std::nullopt;
 }
 
-// The greeting's method, or native when it names none, must be usable; if it
-// is not, the warning is written and native is tried in its place. Returns
-// the error when native cannot be used either.
-std::optional<std::string> checkGreetingMethod(const MYSQL* m, const GuardConfig& config) {
+// The method that answers the greeting: the one it names, or native when
+// it names none. One that cannot be used gets the warning and native takes
+// its place; the error is returned when native cannot be used either.
+Result<std::string> greetingAnswerMethod(const MYSQL* m, const GuardConfig& config) {
   std::string method = greetingMethod(m);
   if (method.empty()) method = kNativeMethod;
   const auto why = authRefusal(method, config.allow);
-  if (!why) return std::nullopt;
+  if (!why) return method;
   if (!isKnownMethod(method)) warnAt(*config.warnings, "unknown auth plugin:" + method);
   config.warnings->warn("could not use requested auth plugin '" + method + "': " + *why);
-  return authRefusal(kNativeMethod, config.allow);
+  if (auto native_why = authRefusal(kNativeMethod, config.allow)) return fail(*native_why);
+  return std::string(kNativeMethod);
 }
 
 // TLS: no plain-text fallback may count as encrypted, verification when
@@ -72,50 +73,45 @@ void trimAttributes(MYSQL* m, const GuardConfig& config) {
   if (!config.send_server_host) mysql_optionsv(m, MYSQL_OPT_CONNECT_ATTR_DELETE, "_server_host");
 }
 
-// Sends the login with empty authentication data by reading first: the
-// server answers by naming the method the account needs (or with an error),
-// and nothing secret has been sent yet. The library acts on that answer once
-// the guard returns.
-int awaitServerChoice(MYSQL_PLUGIN_VIO* vio, MYSQL* m, GuardConfig& config) {
+// Looks at the server's reply to the login, left in the handle's buffer: a
+// request to switch to a method that is not permitted is refused (the
+// library's own list refuses it as well, before the method runs), and
+// whether an error carried an SQL state is noted. Otherwise `pass` is
+// returned, for the library to act on the reply.
+int checkReply(MYSQL* m, GuardConfig& config, int pass) {
+  const ServerReply reply = lastServerReply(m);
+  if (reply.kind == ServerReply::Kind::kError) config.login_error_has_state = reply.has_state;
+  if (reply.kind != ServerReply::Kind::kSwitchRequest) return pass;
+  auto why = authRefusal(reply.method, config.allow);
+  if (!why) return pass;
+  if (!isKnownMethod(reply.method)) warnAt(*config.warnings, "unknown auth plugin:" + reply.method);
+  return refuse(m, config, std::move(*why));
+}
+
+// Reads the server's reply to what has been sent. Reading first, before
+// anything was sent, makes the library send the login with empty
+// authentication data; the server then names the method the account
+// needs, and nothing secret has gone out.
+int awaitReply(MYSQL_PLUGIN_VIO* vio, MYSQL* m, GuardConfig& config) {
   unsigned char* packet = nullptr;
   // The library hands a plugin only continuation packets; anything else
   // (OK, error, switch request) reads as a failure but stays in the
-  // handle's buffer.
+  // handle's buffer. A failed read leaves the library's error in place.
   if (vio->read_packet(vio, &packet) < 0 && m->net.last_errno != 0) {
-    const ServerReply error = lastServerReply(m);
-    if (error.kind == ServerReply::Kind::kError) config.login_error_has_state = error.has_state;
+    checkReply(m, config, CR_ERROR);
     return CR_ERROR;
   }
-  const ServerReply reply = lastServerReply(m);
-  if (reply.kind == ServerReply::Kind::kSwitchRequest) {
-    if (auto why = authRefusal(reply.method, config.allow)) {
-      if (!isKnownMethod(reply.method)) {
-        warnAt(*config.warnings, "unknown auth plugin:" + reply.method);
-      }
-      return refuse(m, config, std::move(*why));
-    }
-  }
-  return CR_OK_HANDSHAKE_COMPLETE;
+  return checkReply(m, config, CR_OK_HANDSHAKE_COMPLETE);
 }
 
-// Runs once per login, after the greeting has been read and before the
-// library has written anything: the TLS request, the TLS handshake and the
-// login packet all happen inside the first read in awaitServerChoice.
-int guardAuthenticate(MYSQL_PLUGIN_VIO* vio, MYSQL* m) {
-  GuardConfig* config = configOf(m);
-  if (config == nullptr || config->warnings == nullptr) {
-    setConnectError(m, CR_AUTH_PLUGIN_ERR, "authentication guard without configuration");
-    return CR_ERROR;
-  }
-  config->greeted = true;
-  if (auto why = checkServer(m, *config)) return refuse(m, *config, std::move(*why));
-  if (auto why = checkGreetingMethod(m, *config)) return refuse(m, *config, std::move(*why));
-  if (config->empty_user) return refuse(m, *config, std::string(kEmptyUserMessage));
-  prepareTls(m, *config);
-  if (config->collation_id != 0) announceCollation(m, config->collation_id);
-  trimAttributes(m, *config);
-  return awaitServerChoice(vio, m, *config);
+// Methods that compute their first answer from the greeting's data; the
+// others (ed25519, the old method) need data only a switch request brings.
+bool answersGreeting(std::string_view method) {
+  return method == kNativeMethod || method == "caching_sha2_password" ||
+         method == "sha256_password" || method == "mysql_clear_password";
 }
+
+int guardAuthenticate(MYSQL_PLUGIN_VIO* vio, MYSQL* m);
 
 st_mysql_client_plugin_AUTHENTICATION guard_plugin = {
     MYSQL_CLIENT_AUTHENTICATION_PLUGIN,
@@ -131,6 +127,40 @@ st_mysql_client_plugin_AUTHENTICATION guard_plugin = {
     nullptr,
     guardAuthenticate,
 };
+
+// The login goes with the answer of the greeting's method when the library
+// lets the guard hand over to it, and with an empty one otherwise.
+int answerGreeting(MYSQL_PLUGIN_VIO* vio, MYSQL* m, GuardConfig& config,
+                   const std::string& method) {
+  if (answersGreeting(method)) {
+    if (auto result = answerGreetingWith(vio, m, &guard_plugin, method.c_str())) {
+      // CR_OK: the answer is written and the reply not yet read; otherwise
+      // the method has read the reply itself.
+      return *result == CR_OK ? awaitReply(vio, m, config) : checkReply(m, config, *result);
+    }
+  }
+  return awaitReply(vio, m, config);
+}
+
+// Runs once per login, after the greeting has been read and before the
+// library has written anything: the TLS request, the TLS handshake and the
+// login packet all happen inside the first write or read in answerGreeting.
+int guardAuthenticate(MYSQL_PLUGIN_VIO* vio, MYSQL* m) {
+  GuardConfig* config = configOf(m);
+  if (config == nullptr || config->warnings == nullptr) {
+    setConnectError(m, CR_AUTH_PLUGIN_ERR, "authentication guard without configuration");
+    return CR_ERROR;
+  }
+  config->greeted = true;
+  if (auto why = checkServer(m, *config)) return refuse(m, *config, std::move(*why));
+  auto method = greetingAnswerMethod(m, *config);
+  if (!method) return refuse(m, *config, method.error().message);
+  if (config->empty_user) return refuse(m, *config, std::string(kEmptyUserMessage));
+  prepareTls(m, *config);
+  if (config->collation_id != 0) announceCollation(m, config->collation_id);
+  trimAttributes(m, *config);
+  return answerGreeting(vio, m, *config, *method);
+}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #define TABULON_MYSQL_LIBRARY_INTERNALS_HPP_
 
 #include <mysql.h>
+#include <mysql/client_plugin.h>
 
 #include <optional>
 #include <string>
@@ -48,6 +49,19 @@ struct ServerReply {
   bool has_state = true;  // kError: an SQL state followed the number
 };
 ServerReply lastServerReply(const MYSQL* m);
+
+// Runs the authentication method `method` for the login in place of the
+// calling plugin `caller` (the guard), handing it the greeting's
+// authentication data as the library would have done had it chosen that
+// method itself: the login then carries the method's answer and names it,
+// which saves the round trip of an empty answer and the server's request to
+// switch. Returns the method's result; nullopt, with nothing done, when the
+// method cannot be loaded or the library's state of the login is not what
+// this code was written for (the caller then goes the longer way). Call
+// first thing in an authentication plugin.
+std::optional<int> answerGreetingWith(MYSQL_PLUGIN_VIO* vio, MYSQL* m,
+                                      const st_mysql_client_plugin_AUTHENTICATION* caller,
+                                      const char* method);
 
 }  // namespace tabulon
 

@@ -124,23 +124,33 @@ void offerTls(FakeScript& script) {
   script.tls_key_file = tlsDirectory() + "/key.pem";
 }
 
+// Without TLS the RSA-based methods encrypt the password with the server's
+// key: after a switch request, and when the greeting names the method and
+// its answer goes with the login (the greeting's data handed over by the
+// guard), also after a fallback from TLS to plain text.
 TEST(ConnectionFakeTest, RsaMethodsEncryptThePasswordWithoutTls) {
   const std::string pem = publicKeyPem();
   ASSERT_THAT(pem, HasSubstr("BEGIN PUBLIC KEY"));
   const struct {
     std::string method;
-    std::size_t scramble_reply;  // bytes sent before the key request
-  } methods[] = {{"caching_sha2_password", 32}, {"sha256_password", 0}};
+    bool switched;
+    std::size_t scramble_reply;  // bytes sent after the login before the key request
+  } methods[] = {{"caching_sha2_password", true, 32},
+                 {"sha256_password", true, 0},
+                 {"caching_sha2_password", false, 0}};
   for (const auto& m : methods) {
     for (const TlsChoice choice : {TlsChoice::kNone, TlsChoice::kPreferred}) {
       FakeScript script;
       script.auth_method = m.method;
+      if (!m.switched) script.greeting_method = m.method;
+      script.switch_request = m.switched;
       script.public_key_pem = pem;
       FakeMysqlServer server(script);
       LinkSettings settings = fakeSettings(server);
       settings.tls = choice;
       const Outcome out = runQuery(settings);
-      const std::string label = m.method + " tls=" + std::to_string(static_cast<int>(choice));
+      const std::string label = m.method + " switched=" + std::to_string(m.switched) +
+                                " tls=" + std::to_string(static_cast<int>(choice));
       ASSERT_TRUE(out.result) << label << ": " << out.result.error().message;
       const std::string replies = server.authReplies();
       // The key request, then the 256-byte RSA blob of a 2048-bit key.

@@ -330,18 +330,21 @@ void FakeMysqlServer::converse(Channel& channel) {
 
 bool FakeMysqlServer::authenticate(Channel& channel, unsigned char& seq) {
   std::string in;
-  // Ask for the scripted method; the old method gets an 8-byte scramble.
-  const bool old = script_.auth_method == "mysql_old_password";
-  std::string change = "\xfe" + script_.auth_method + '\0';
-  change += old ? kScramble.substr(0, 8) + '\0' : kScramble + '\0';
-  if (!channel.writePacket(change, ++seq)) return false;
-  if (!channel.readPacket(in, seq)) return false;
   auto note = [&](const std::string& payload) {
     std::lock_guard lock(mutex_);
     auth_replies_ += payload;
   };
-  note(in);
-  if (script_.auth_method == "caching_sha2_password") {
+  const std::string method = script_.switch_request ? script_.auth_method : script_.greeting_method;
+  if (script_.switch_request) {
+    // Ask for the scripted method; the old method gets an 8-byte scramble.
+    const bool old = method == "mysql_old_password";
+    std::string change = "\xfe" + method + '\0';
+    change += old ? kScramble.substr(0, 8) + '\0' : kScramble + '\0';
+    if (!channel.writePacket(change, ++seq)) return false;
+    if (!channel.readPacket(in, seq)) return false;
+    note(in);
+  }
+  if (method == "caching_sha2_password") {
     // No cached entry: ask for the full exchange.
     if (!channel.writePacket(std::string("\x01\x04", 2), ++seq)) return false;
     if (!channel.readPacket(in, seq)) return false;
@@ -352,7 +355,7 @@ bool FakeMysqlServer::authenticate(Channel& channel, unsigned char& seq) {
       note(in);
     }
   }
-  if (script_.auth_method == "sha256_password" && in == std::string("\x01", 1)) {
+  if (method == "sha256_password" && in == std::string("\x01", 1)) {
     // The client asks for the public key before sending anything else.
     if (!channel.writePacket("\x01" + script_.public_key_pem, ++seq)) return false;
     if (!channel.readPacket(in, seq)) return false;

@@ -34,6 +34,10 @@ struct FakeScript {
   // cached entry) and hands out `public_key_pem` when the client asks, as
   // does "sha256_password".
   std::string auth_method = "mysql_native_password";
+  // False: no switch request; the login's answer is taken as the answer to
+  // the greeting's method (caching_sha2_password then goes on with the full
+  // exchange).
+  bool switch_request = true;
   std::string public_key_pem = {};
   enum class OnQuery { kAnswer, kClose, kStall, kAskForFile, kColumnCount, kError };
   // What a COM_QUERY or COM_STMT_EXECUTE gets (a statement prepares with

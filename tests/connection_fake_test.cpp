@@ -10,6 +10,7 @@
 #include <future>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "mysql/auth_methods.hpp"
 #include "schema/database.hpp"
@@ -515,8 +516,14 @@ TEST(ConnectionFakeTest, ErrorsInTheToolsWords) {
     EXPECT_EQ(warnings.text(), "") << c.label;
   }
 
-  // A result that declares more columns than it sends.
-  for (const std::uint64_t count : {std::uint64_t{2}, std::uint64_t{0xffffffff}}) {
+  // A result that declares more columns than it sends, and one that
+  // declares more than the library can hold (whose allocation
+  // AddressSanitizer refuses before the library could).
+  std::vector<std::uint64_t> counts = {2};
+#ifndef __SANITIZE_ADDRESS__
+  counts.push_back(0xffffffff);
+#endif
+  for (const std::uint64_t count : counts) {
     FakeScript script;
     script.on_query = FakeScript::OnQuery::kColumnCount;
     script.column_count = count;

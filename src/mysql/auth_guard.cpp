@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "mysql/library_internals.hpp"
+#include "mysql/mysql_error.hpp"
 
 namespace tabulon {
 namespace {
@@ -98,7 +99,7 @@ int awaitReply(MYSQL_PLUGIN_VIO* vio, MYSQL* m, GuardConfig& config) {
   // (OK, error, switch request) reads as a failure but stays in the
   // handle's buffer. A failed read leaves the library's error in place.
   if (vio->read_packet(vio, &packet) < 0 && m->net.last_errno != 0) {
-    checkReply(m, config, CR_ERROR);
+    if (!isClientError(m->net.last_errno)) checkReply(m, config, CR_ERROR);
     return CR_ERROR;
   }
   return checkReply(m, config, CR_OK_HANDSHAKE_COMPLETE);

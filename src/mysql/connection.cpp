@@ -53,9 +53,10 @@ Error Connection::failure(unsigned int number, std::string_view sqlstate, std::s
   return formatMysqlError(number, sqlstate, message);
 }
 
-std::string Connection::serverState(std::string_view library_state) const {
+std::string Connection::serverState(unsigned int number, std::string_view library_state) const {
   // The library reports "HY000" where the server sent no state; the error
   // packet itself is still in the handle's buffer until the next command.
+  if (isClientError(number)) return std::string(library_state);
   const ServerReply reply = lastServerReply(mysql_.get());
   if (reply.kind == ServerReply::Kind::kError && !reply.has_state) return "";
   return std::string(library_state);
@@ -63,8 +64,8 @@ std::string Connection::serverState(std::string_view library_state) const {
 
 Error Connection::connectionFailure(bool timed_out, bool reading_rows) {
   MYSQL* m = mysql_.get();
-  return failure(mysql_errno(m), serverState(mysql_sqlstate(m)), mysql_error(m), timed_out,
-                 reading_rows);
+  return failure(mysql_errno(m), serverState(mysql_errno(m), mysql_sqlstate(m)), mysql_error(m),
+                 timed_out, reading_rows);
 }
 
 void Connection::adoptCharset(const std::string& charset) {
@@ -111,7 +112,7 @@ Result<void> Connection::query(std::string_view sql, const RowSink& on_row) {
   // mysql_fetch_row returns NULL both at the end and on a failure.
   if (mysql_errno(m) != 0) {
     const unsigned int number = mysql_errno(m);
-    const std::string state = serverState(mysql_sqlstate(m)), message = mysql_error(m);
+    const std::string state = serverState(number, mysql_sqlstate(m)), message = mysql_error(m);
     result.reset();  // the rows go before their handle
     return std::unexpected(failure(number, state, message, limits.timedOut(), true));
   }
@@ -151,7 +152,8 @@ Result<void> Connection::preparedQuery(std::string_view sql,
       return std::unexpected(connectionFailure(limits.timedOut(), reading_rows));
     }
     const unsigned int number = mysql_stmt_errno(st);
-    const std::string state = serverState(mysql_stmt_sqlstate(st)), message = mysql_stmt_error(st);
+    const std::string state = serverState(number, mysql_stmt_sqlstate(st)),
+                      message = mysql_stmt_error(st);
     stmt.reset();
     return std::unexpected(failure(number, state, message, limits.timedOut(), reading_rows));
   };

@@ -87,9 +87,9 @@ class Connection {
   Error failure(unsigned int number, std::string_view sqlstate, std::string_view message,
                 bool timed_out, bool reading_rows = false);
   Error connectionFailure(bool timed_out, bool reading_rows = false);
-  // `library_state`, or empty when the server's error carried no state;
-  // called before anything else is sent or read.
-  std::string serverState(std::string_view library_state) const;
+  // `library_state` of error `number`, or empty when it is the server's
+  // and carried no state; called before anything else is sent or read.
+  std::string serverState(unsigned int number, std::string_view library_state) const;
   [[nodiscard]] Result<void> checkPacket(std::uint64_t packet_length) const;
   [[nodiscard]] Result<void> preparedQuery(std::string_view sql,
                                            std::span<const std::string_view> params,

@@ -65,6 +65,7 @@ struct GreetingLayout {
 };
 
 std::optional<GreetingLayout> greetingLayout(const MYSQL* m) {
+  if (m->net.buff == nullptr) return std::nullopt;
   const unsigned char* p = m->net.read_pos;
   const unsigned char* end = m->net.buff_end;
   if (p == nullptr || end == nullptr || p >= end) return std::nullopt;
@@ -122,6 +123,8 @@ std::string greetingMethod(const MYSQL* m) {
 
 ServerReply lastServerReply(const MYSQL* m) {
   ServerReply reply;
+  // A lost connection frees the buffer and leaves the pointers into it.
+  if (m->net.buff == nullptr) return reply;
   const unsigned char* p = m->net.read_pos;
   const unsigned char* end = m->net.buff_end;
   if (p == nullptr || end == nullptr || p >= end) return reply;

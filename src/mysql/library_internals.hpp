@@ -39,9 +39,10 @@ void setConnectError(MYSQL* m, unsigned int number, std::string_view message);
 // is inside the authentication guard before it reads or writes anything.
 std::string greetingMethod(const MYSQL* m);
 
-// The last packet read from the server, for the guard to classify: a switch
-// request and the method it names, or an error and whether it carried an
-// SQL state.
+// The last packet read from the server: a switch request and the method it
+// names, or an error and whether it carried an SQL state. Valid while the
+// connection is up and nothing has been sent since; after the library lost
+// the connection it reads as kOther.
 struct ServerReply {
   enum class Kind { kSwitchRequest, kError, kOther };
   Kind kind = Kind::kOther;

@@ -15,6 +15,18 @@ TEST(SessionSetupTest, PacketLimitFromAnswer) {
   } cases[] = {
       {"67108864", "67108863"},
       {"1024", "1023"},
+      // Small answers leave no room for any statement, but stay limits.
+      {"1", "0"},
+      {"0", "-1"},
+      {"-5", "-6"},
+      {"+5", "4"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"+-5",
+       "invalid max_allowed_packet value (\"+-5\"): strconv.ParseInt: parsing \"+-5\": invalid "
+       "syntax"},
+      {"5 ",
+       "invalid max_allowed_packet value (\"5 \"): strconv.ParseInt: parsing \"5 \": invalid "
+       "syntax"},
       {"abc",
        "invalid max_allowed_packet value (\"abc\"): strconv.ParseInt: parsing \"abc\": invalid "
        "syntax"},

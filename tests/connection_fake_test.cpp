@@ -307,7 +307,11 @@ TEST(ConnectionFakeTest, SetUpStallsAndClosesEndWithInvalidConnection) {
         FakeMysqlServer server(script);
         LinkSettings settings = fakeSettings(server);
         settings.tls = tls ? TlsChoice::kUnverified : TlsChoice::kNone;
-        settings.timeout = settings.readTimeout = settings.writeTimeout = kLimit;
+        // A close needs no limit (and a busy machine must not turn it into
+        // a time-out).
+        if (fault == Fault::kStall) {
+          settings.timeout = settings.readTimeout = settings.writeTimeout = kLimit;
+        }
         Outcome out;
         finishes([&] { out = runQuery(settings); });
         const std::string label = "tls=" + std::to_string(tls) + " step " +

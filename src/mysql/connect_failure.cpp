@@ -11,6 +11,9 @@
 
 #include "mysql/mysql_error.hpp"
 
+// The library texts matched here are those of Connector/C 3.3, the version
+// library_internals.cpp is checked against.
+
 namespace tabulon {
 namespace {
 
@@ -40,8 +43,8 @@ Error dialFailure(std::string_view message, const IoEvents& events, const Endpoi
   const std::string dial = "dial " + endpoint.shownPeer() + ": ";
   if (events.connect_timed_out) return Error{dial + "i/o timeout"};
   int reason = events.connect_error;
-  // A socket connects at once or fails at once; the library's number is
-  // then the system's.
+  // A unix socket connects or fails at once, without the wait callback;
+  // the library's number is then the system's.
   if (reason == 0) reason = trailingNumber(message).value_or(0);
   if (reason == 0 || reason == EINPROGRESS) return Error{dial + "connect: failed"};
   return Error{dial + "connect: " + systemReason(reason)};
@@ -50,8 +53,9 @@ Error dialFailure(std::string_view message, const IoEvents& events, const Endpoi
 Error lookupFailure(std::string_view message, const Endpoint& endpoint) {
   const int code = trailingNumber(message).value_or(EAI_NONAME);
   std::string reason = code == EAI_NONAME ? "no such host" : gai_strerror(code);
-  if (!reason.empty())
+  if (!reason.empty()) {
     reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  }
   return Error{"dial " + endpoint.shown_network + ": lookup " + endpoint.shown_host + ": " +
                reason};
 }

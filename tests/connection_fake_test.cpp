@@ -245,6 +245,22 @@ TEST(ConnectionFakeTest, AuthenticationMethodTable) {
        .allow = {.old = true},
        .want = "ok",
        .warnings = ""},
+      // Always permitted.
+      {.greeting = "caching_sha2_password",
+       .requested = "caching_sha2_password",
+       .allow = {.native = false},
+       .want = "ok",
+       .warnings = ""},
+      {.greeting = "caching_sha2_password",
+       .requested = "sha256_password",
+       .allow = {.native = false},
+       .want = "ok",
+       .warnings = ""},
+      {.greeting = "caching_sha2_password",
+       .requested = "client_ed25519",
+       .allow = {.native = false},
+       .want = "ok",
+       .warnings = ""},
       {.greeting = "mysql_native_password",
        .requested = "dialog",
        .allow = {},
@@ -262,6 +278,7 @@ TEST(ConnectionFakeTest, AuthenticationMethodTable) {
     FakeScript script;
     script.greeting_method = c.greeting;
     script.auth_method = c.requested;
+    script.public_key_pem = publicKeyPem();
     FakeMysqlServer server(script);
     LinkSettings settings = fakeSettings(server);
     settings.allowNativePasswords = c.allow.native;

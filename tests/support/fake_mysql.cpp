@@ -336,10 +336,16 @@ bool FakeMysqlServer::authenticate(Channel& channel, unsigned char& seq) {
   };
   const std::string method = script_.switch_request ? script_.auth_method : script_.greeting_method;
   if (script_.switch_request) {
-    // Ask for the scripted method; the old method gets an 8-byte scramble.
-    const bool old = method == "mysql_old_password";
+    // Ask for the scripted method with its data: an 8-byte scramble for the
+    // old method, a 32-byte nonce for ed25519, the 20-byte scramble else.
     std::string change = "\xfe" + method + '\0';
-    change += old ? kScramble.substr(0, 8) + '\0' : kScramble + '\0';
+    if (method == "mysql_old_password") {
+      change += kScramble.substr(0, 8) + '\0';
+    } else if (method == "client_ed25519") {
+      change += kScramble + kScramble.substr(0, 12);
+    } else {
+      change += kScramble + '\0';
+    }
     if (!channel.writePacket(change, ++seq)) return false;
     if (!channel.readPacket(in, seq)) return false;
     note(in);

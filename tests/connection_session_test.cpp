@@ -264,5 +264,77 @@ TEST(ConnectionSessionTest, TransportChoices) {
   }
 }
 
+// All configuration comes from tabulon.json: the client library's
+// environment variables and option files, set to values that would change
+// where and as whom it connects, change nothing.
+TEST(ConnectionSessionTest, NothingComesFromTheEnvironment) {
+  const Sandbox* s = sandbox();
+  ASSERT_TRUE(s);
+  createDatabase("conn_env", "CREATE TABLE t (a INT);");
+  const std::string port = std::to_string(s->port);
+  const std::string ed = env("TABULON_TEST_ED25519_USER") + ":" +
+                         env("TABULON_TEST_ED25519_PASSWORD") + "@tcp(127.0.0.1:" + port + ")";
+  // Each run ends at its last entry, whose listing fails.
+  const std::vector<std::pair<std::string, std::string>> runs[] = {
+      {{"tcp", s->tcpLink("conn_env")},
+       {"unix", s->unixLink("conn_env")},
+       {"ed25519", ed + "/conn_env"},  // its method is a plugin loaded from disk
+       {"portzero", s->user + ":" + s->password + "@tcp(127.0.0.1:0)/conn_env"}},
+      {{"nopassword", s->user + "@tcp(127.0.0.1:" + port + ")/conn_env"}},
+  };
+  TempDir files;  // option files in every place the library might look
+  const std::string options =
+      "[client]\nuser=nobody\npassword=wrong\nport=1\nhost=192.0.2.1\n"
+      "socket=/nonexistent.sock\nprotocol=socket\n"
+      "[client-server]\nport=1\n[client-mariadb]\nuser=nobody\n";
+  writeFile(files.path() + "/.my.cnf", options);
+  writeFile(files.path() + "/my.cnf", options);
+  const std::vector<std::string> hostile = {
+      "MYSQL_TCP_PORT=" + port,  // where port 0 would otherwise go
+      "MYSQL_UNIX_PORT=/nonexistent.sock",
+      "MARIADB_UNIX_PORT=/nonexistent.sock",
+      "MYSQL_HOST=192.0.2.1",
+      "MYSQL_PWD=" + s->password,
+      "MARIADB_PLUGIN_DIR=/nonexistent",
+      "HOME=" + files.path(),
+      "MYSQL_HOME=" + files.path(),
+      "MARIADB_HOME=" + files.path(),
+      "USER=" + s->user,
+      "LOGNAME=" + s->user};
+
+  for (const auto& entries : runs) {
+    std::string config = R"({"output_dir": "out", "module_name": "example/app", "db_list": [)";
+    for (const auto& [pkg, link] : entries) {
+      config += std::string(pkg == entries.front().first ? "" : ",") + R"({"pkg": ")" + pkg +
+                R"(", "const": "Db", "db_name": "conn_env", "link": ")" + link + R"("})";
+    }
+    config += "]}";
+    std::string outputs[2];
+    for (const bool with_environment : {false, true}) {
+      TempDir dir;
+      writeFile(dir.path() + "/tabulon.json", config);
+      std::vector<std::string> argv = {"/usr/bin/env"};
+      if (with_environment) argv.insert(argv.end(), hostile.begin(), hostile.end());
+      argv.push_back(TABULON_BINARY);
+      const RunResult r = runProgram(argv, dir.path());
+      EXPECT_EQ(r.status, 1) << r.err;
+      outputs[with_environment] = r.out + stripTimestamps(r.err);
+      for (const auto& [pkg, link] : entries) {
+        outputs[with_environment] += pkg + ": " + readFile(dir.path() + "/out/" + pkg + "/t.go");
+      }
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
+    if (entries.size() > 1) {
+      EXPECT_THAT(outputs[0], HasSubstr("Generated model for db,table: conn_env,t\n"
+                                        "Generated model for db,table: conn_env,t\n"
+                                        "Generated model for db,table: conn_env,t\n"));
+      EXPECT_THAT(outputs[0], HasSubstr("Failed to get tables:dial tcp 127.0.0.1:0: connect: "
+                                        "connection refused\n"));
+    } else {
+      EXPECT_THAT(outputs[0], HasSubstr("Failed to get tables:Error 1045 (28000): Access denied"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tabulon::testing

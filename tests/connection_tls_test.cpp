@@ -14,6 +14,7 @@ namespace tabulon::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
@@ -117,12 +118,13 @@ TEST(ConnectionTlsTest, VerifiedTlsChecksTheHostAndRefusesSockets) {
   unnamed.tls = TlsChoice::kVerified;
   const auto refused = sessionCipher(unnamed);
   ASSERT_FALSE(refused);
-  EXPECT_THAT(refused.error().message, HasSubstr("TLS/SSL error"));
+  EXPECT_EQ(refused.error().message, "tls: Validation of SSL server certificate failed");
   // Verification still applies when a plain-text fallback is allowed.
   unnamed.allowFallbackToPlaintext = true;
   const auto refused_with_fallback = sessionCipher(unnamed);
   ASSERT_FALSE(refused_with_fallback);
-  EXPECT_THAT(refused_with_fallback.error().message, HasSubstr("TLS/SSL error"));
+  EXPECT_EQ(refused_with_fallback.error().message,
+            "tls: Validation of SSL server certificate failed");
 
   LinkSettings socket = tcpSettings(0);
   socket.Network = "unix";
@@ -159,6 +161,8 @@ TEST(ConnectionTlsTest, RequiredTlsSendsNoCredentialToAPlainServer) {
   }
 }
 
+// Every login runs through the guard, which announces the collation and
+// hands the greeting's data to its method.
 TEST(ConnectionTlsTest, LoginCollationAndGuard) {
   const Sandbox* plain = sandbox();
   ASSERT_TRUE(plain);
@@ -166,14 +170,13 @@ TEST(ConnectionTlsTest, LoginCollationAndGuard) {
     TlsChoice choice;
     std::string collation;
     unsigned char announced;  // collation ID in the login packet
-    bool guarded;
   } cases[] = {
-      {TlsChoice::kNone, "", 45, false},
-      {TlsChoice::kNone, "nonsense", 45, false},
-      {TlsChoice::kNone, "latin1_swedish_ci", 8, false},  // its set's default collation
-      {TlsChoice::kNone, "utf8mb4_unicode_ci", 224, true},
-      {TlsChoice::kNone, "utf8mb4_0900_ai_ci", 255, true},
-      {TlsChoice::kPreferred, "", 45, true},
+      {TlsChoice::kNone, "", 45},
+      {TlsChoice::kNone, "nonsense", 45},
+      {TlsChoice::kNone, "latin1_swedish_ci", 8},  // its set's default collation
+      {TlsChoice::kNone, "utf8mb4_unicode_ci", 224},
+      {TlsChoice::kNone, "utf8mb4_0900_ai_ci", 255},
+      {TlsChoice::kPreferred, "", 45},
   };
   for (const auto& c : cases) {
     LoopbackProxy relay(plain->port);
@@ -187,8 +190,10 @@ TEST(ConnectionTlsTest, LoginCollationAndGuard) {
     // is for.
     ASSERT_GT(sent.size(), 12u);
     EXPECT_EQ(static_cast<unsigned char>(sent[12]), c.announced) << c.collation;
-    EXPECT_EQ(sent.find("tabulon_guard") != std::string::npos, c.guarded)
-        << static_cast<int>(c.choice) << " " << c.collation;
+    // The guard answers the greeting with its method at once, no switch
+    // request needed.
+    EXPECT_THAT(sent, HasSubstr("mysql_native_password")) << c.collation;
+    EXPECT_THAT(sent, Not(HasSubstr("tabulon_guard"))) << c.collation;
   }
 }
 
@@ -201,6 +206,7 @@ TEST(ConnectionTlsTest, ConnectionAttributesFollowTheClientsOwn) {
   ASSERT_TRUE(sessionCipher(settings));
   const std::string sent = relay.clientBytes();
   EXPECT_THAT(sent, HasSubstr("_client_name"));
+  EXPECT_THAT(sent, ::testing::Not(HasSubstr("_client_version")));
   EXPECT_THAT(sent, HasSubstr("program_name"));
   EXPECT_THAT(sent, HasSubstr("tabulon-attr-test"));
   EXPECT_THAT(sent, HasSubstr("last:colon"));
@@ -222,7 +228,31 @@ TEST(ConnectionTlsTest, ReadTimeoutAppliesUnderTls) {
   const std::string err = warnings.text();
   ASSERT_FALSE(slow);
   EXPECT_EQ(slow.error().message, "invalid connection");
-  EXPECT_THAT(err, ::testing::MatchesRegex("\\[mysql\\] [^ ]+:[0-9]+: .*\n"));
+  EXPECT_THAT(err, ::testing::MatchesRegex("\\[mysql\\] [^ ]+:[0-9]+: read tcp " +
+                                           settings.Address + ": i/o timeout\n"));
+}
+
+// A server whose TLS handshake stalls (its answers are held back far longer
+// than the limit) ends the set-up at the read limit.
+TEST(ConnectionTlsTest, AStalledTlsHandshakeEndsAtTheReadLimit) {
+  const TlsServer* tls = tlsServer();
+  ASSERT_TRUE(tls);
+  ProxyPlan plan;
+  plan.after_client_packets = 1;  // the client's TLS request
+  plan.fault = ProxyPlan::Fault::kDelay;
+  plan.delay = std::chrono::seconds(4);
+  LoopbackProxy relay(tls->port, plan);
+  LinkSettings settings = tcpSettings(relay.port());
+  settings.tls = TlsChoice::kUnverified;
+  settings.readTimeout = std::chrono::milliseconds(300);
+  testing::RecordedWarnings warnings;
+  Database db(settings, warnings);
+  auto stalled = db.query("SELECT 1", [](Row) -> Result<void> { return {}; });
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(stalled.error().message, "invalid connection");
+  EXPECT_THAT(warnings.text(), ::testing::MatchesRegex("\\[mysql\\] [^ ]+:[0-9]+: read tcp " +
+                                                       settings.Address + ": i/o timeout\n"));
+  EXPECT_EQ(relay.faulted(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "support/loopback.hpp"
 #include "support/loopback_proxy.hpp"
 #include "support/sandbox.hpp"
 
@@ -130,6 +133,57 @@ TEST(FaultSecretsTest, TablesCutOffFromTheServerNeverShowThePassword) {
         db + ":" + kSecret + "@tcp(127.0.0.1:" + std::to_string(proxy.port()) + ")/" + db;
     EXPECT_THAT(expectNoSecret({"per-table connection failures", link, 0}, dir.path()),
                 HasSubstr("Failed to generate model for table b: "));
+  }
+}
+
+// A password holding "/" moves the split of a link without "/dbname", or
+// whose last "/" lies inside the password: its parts land in the network, the
+// database name or a parameter. Every text that stands before the link's
+// last "@" is shown as "***"; the rest of each message stays as it is.
+TEST(FaultSecretsTest, MistypedLinksNeverShowAPartOfThePassword) {
+  int closed_port = 0;
+  close(listenLoopback(closed_port));
+  const std::string first = "Zq7-unguessable", second = "Pa55-Kestrel";
+  const std::string login = "someone:" + first + "/";
+  const std::string located = "someone:" + first + "(x)/";
+  const std::string address = "127.0.0.1:" + std::to_string(closed_port);
+  const std::string at = "@tcp(" + address + ")";
+  const std::string shown = "***" + at;
+  const struct {
+    std::string link;
+    std::string want;
+  } cases[] = {
+      {login + second + at, "default addr for network '***' unknown"},
+      {login + "Pa55%zzKestrel" + at,
+       "invalid dbname \"" + shown + "\": invalid URL escape \"***\""},
+      {login + "Pa55?parseTime=Kestrel" + at, "invalid bool value: " + shown},
+      {login + "Pa55?timeout=5Kestrel" + at,
+       "time: unknown unit \"***@tcp(\" in duration \"" + shown + "\""},
+      {login + "Pa55?timeTruncate=Kestrel" + at, "invalid timeTruncate value: " + shown +
+                                                     ", error: time: invalid duration \"" + shown +
+                                                     "\""},
+      {login + "Pa55?maxAllowedPacket=Kestrel" + at,
+       "strconv.ParseInt: parsing \"" + shown + "\": invalid syntax"},
+      {login + "Pa55?loc=Kestrel" + at, "unknown time zone " + shown},
+      // With an address, the network passes the parser's own checks.
+      {located + "Pa55?tls=Kes%2Ftrel" + at, "invalid value / unknown config name: " + shown},
+      {located + "Pa55?serverPubKey=Kes%2Ftrel" + at,
+       "invalid value / unknown server pub key name: " + shown},
+      {login + "Pa55?serverPubKey=Kes%zztrel" + at,
+       "invalid value for server pub key name: invalid URL escape \"***\""},
+      {login + "Pa55?x=Kes%zztrel" + at, "invalid URL escape \"***\""},
+      // Parsed, then refused by the set-up, which names the network.
+      {located + second + "?connectionAttributes=a:b@c", "dial ***: unknown network ***"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.path() + "/tabulon.json", singleEntryConfig(c.link, "x"));
+    const RunResult r = runTabulon(dir.path());
+    EXPECT_EQ(r.status, 1) << c.link;
+    EXPECT_EQ(stripTimestamps(r.err), "Failed to get tables:" + c.want + "\n") << c.link;
+    for (const std::string& part : {first, second, std::string("Kes"), std::string("trel")}) {
+      EXPECT_THAT(r.out + r.err, Not(HasSubstr(part))) << c.link;
+    }
   }
 }
 

@@ -54,7 +54,7 @@ TEST(FaultServerTest, AServerThatStopsAfterTheListingFailsEveryTableOnItsOwnLine
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_THAT(lines[i],
                 MatchesRegex(std::string("Failed to generate model for table ") + tables[i] +
-                             ": Can't connect to server on '127\\.0\\.0\\.1' .*"))
+                             ": dial tcp 127\\.0\\.0\\.1:[0-9]+: connect: connection refused"))
         << r.err;
   }
   EXPECT_EQ(proxy.accepted(), 1);

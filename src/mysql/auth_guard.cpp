@@ -3,42 +3,15 @@
 #include <errmsg.h>
 #include <mysql/client_plugin.h>
 
-#include <cstdio>
 #include <cstring>
+
+#include "mysql/library_internals.hpp"
+#include "mysql/mysql_error.hpp"
 
 namespace tabulon {
 namespace {
 
 constexpr const char* kUserDataKey = "tabulon_guard";
-// Longest method name looked at in a switch request.
-constexpr std::size_t kMaxMethodName = 64;
-
-struct Method {
-  std::string_view name;
-  bool AuthPermissions::*flag;  // nullptr: always permitted
-  std::string_view refusal;
-};
-
-constexpr Method kMethods[] = {
-    {"mysql_native_password", &AuthPermissions::native,
-     "this user requires mysql native password authentication"},
-    {"caching_sha2_password", nullptr, ""},
-    {"sha256_password", nullptr, ""},
-    {"mysql_clear_password", &AuthPermissions::cleartext,
-     "this user requires clear text authentication. If you still want to use it, please add "
-     "'allowCleartextPasswords=1' to your DSN"},
-    {"mysql_old_password", &AuthPermissions::old,
-     "this user requires old password authentication. If you still want to use it, please add "
-     "'allowOldPasswords=1' to your DSN."},
-    {"client_ed25519", nullptr, ""},
-};
-
-void setError(MYSQL* m, unsigned int number, std::string_view message) {
-  m->net.last_errno = number;
-  std::snprintf(m->net.sqlstate, sizeof m->net.sqlstate, "%s", "HY000");
-  std::snprintf(m->net.last_error, sizeof m->net.last_error, "%.*s",
-                static_cast<int>(message.size()), message.data());
-}
 
 GuardConfig* configOf(MYSQL* m) {
   void* found = nullptr;
@@ -48,88 +21,105 @@ GuardConfig* configOf(MYSQL* m) {
   return static_cast<GuardConfig*>(found);
 }
 
-int refuse(MYSQL* m, GuardConfig* config, std::string message) {
-  setError(m, CR_AUTH_PLUGIN_ERR, message);
-  config->refusal = std::move(message);
+int refuse(MYSQL* m, GuardConfig& config, std::string message) {
+  setConnectError(m, CR_AUTH_PLUGIN_ERR, message);
+  config.refusal = std::move(message);
   return CR_ERROR;
 }
 
-// Runs once per login, after the greeting has been read and before the
-// library has written anything: the TLS request, the TLS handshake and the
-// login packet all happen inside the first read below.
-int guardAuthenticate(MYSQL_PLUGIN_VIO* vio, MYSQL* m) {
-  GuardConfig* config = configOf(m);
-  if (config == nullptr) {
-    setError(m, CR_AUTH_PLUGIN_ERR, "authentication guard without configuration");
-    return CR_ERROR;
-  }
-  if ((m->server_capabilities & CLIENT_PROTOCOL_41) == 0) {
-    return refuse(m, config, std::string(kProtocol41Message));
-  }
+// What the greeting rules out before anything is sent.
+std::optional<std::string> checkServer(const MYSQL* m, const GuardConfig& config) {
+  if ((m->server_capabilities & CLIENT_PROTOCOL_41) == 0) return std::string(kProtocol41Message);
   const bool server_tls = (m->server_capabilities & CLIENT_SSL) != 0;
-  if (config->tls_requested && !server_tls) {
-    if (!config->allow_plaintext) {
-      return refuse(m, config, "TLS requested but server does not support TLS");
-    }
-    // The library would otherwise still count the connection as encrypted,
-    // and caching_sha2_password would then send the password in clear text.
-    m->options.use_ssl = 0;
+  if (config.tls_requested && !server_tls && !config.allow_plaintext) {
+    return "TLS requested but server does not support TLS";
   }
-  if (config->verify_if_tls && server_tls) {
+  return std::nullopt;
+}
+
+// The method that answers the greeting: the one it names, or native when
+// it names none. One that cannot be used gets the warning and native takes
+// its place; the error is returned when native cannot be used either.
+Result<std::string> greetingAnswerMethod(const MYSQL* m, const GuardConfig& config) {
+  std::string method = greetingMethod(m);
+  if (method.empty()) method = kNativeMethod;
+  const auto why = authRefusal(method, config.allow);
+  if (!why) return method;
+  if (!isKnownMethod(method)) warnAt(*config.warnings, "unknown auth plugin:" + method);
+  config.warnings->warn("could not use requested auth plugin '" + method + "': " + *why);
+  if (auto native_why = authRefusal(kNativeMethod, config.allow)) return fail(*native_why);
+  return std::string(kNativeMethod);
+}
+
+// TLS: no plain-text fallback may count as encrypted, verification when
+// asked for, and the time limits on the socket before the handshake, which
+// OpenSSL runs on the blocking socket where the wait callback never comes.
+void prepareTls(MYSQL* m, GuardConfig& config) {
+  const bool server_tls = (m->server_capabilities & CLIENT_SSL) != 0;
+  if (config.tls_requested && !server_tls) forgetTlsRequest(m);
+  if (!config.tls_requested || !server_tls) return;
+  if (config.verify_if_tls) {
     const my_bool on = 1;
     mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
   }
-  if (config->collation_id != 0) {
-    if (MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(config->collation_id)) {
-      m->charset = cs;
-    }
+  if (hasDataLimits(config.limits) && !boundWaitsBySocket(mysql_get_socket(m), config.limits)) {
+    config.warnings->warn(std::string("set socket time-outs: ") + std::strerror(errno));
   }
+}
 
-  // Reading first makes the library send the login with empty
-  // authentication data; the server answers by naming the method the
-  // account needs, and nothing secret has been sent yet.
+// The library adds its own attributes inside mysql_real_connect, after every
+// option; only here, once it has, can the ones tabulon does not send go.
+void trimAttributes(MYSQL* m, const GuardConfig& config) {
+  mysql_optionsv(m, MYSQL_OPT_CONNECT_ATTR_DELETE, "_client_version");
+  if (!config.send_server_host) mysql_optionsv(m, MYSQL_OPT_CONNECT_ATTR_DELETE, "_server_host");
+}
+
+// Looks at the server's reply to the login, left in the handle's buffer: a
+// request to switch to a method that is not permitted is refused (the
+// library's own list refuses it as well, before the method runs), and
+// whether an error carried an SQL state is noted. Otherwise `pass` is
+// returned, for the library to act on the reply.
+int checkReply(MYSQL* m, GuardConfig& config, int pass) {
+  const ServerReply reply = lastServerReply(m);
+  if (reply.kind == ServerReply::Kind::kError) config.login_error_has_state = reply.has_state;
+  if (reply.kind != ServerReply::Kind::kSwitchRequest) return pass;
+  auto why = authRefusal(reply.method, config.allow);
+  if (!why) return pass;
+  if (!isKnownMethod(reply.method)) warnAt(*config.warnings, "unknown auth plugin:" + reply.method);
+  return refuse(m, config, std::move(*why));
+}
+
+// Reads the server's reply to what has been sent. Reading first, before
+// anything was sent, makes the library send the login with empty
+// authentication data; the server then names the method the account
+// needs, and nothing secret has gone out.
+int awaitReply(MYSQL_PLUGIN_VIO* vio, MYSQL* m, GuardConfig& config) {
   unsigned char* packet = nullptr;
   // The library hands a plugin only continuation packets; anything else
   // (OK, error, switch request) reads as a failure but stays in the
-  // handle's buffer for the library to act on once the guard returns.
-  if (vio->read_packet(vio, &packet) < 0 && m->net.last_errno != 0) return CR_ERROR;
-  const unsigned char* reply = m->net.read_pos;
-  if (reply != nullptr && reply[0] == 0xfe) {
-    // A request to switch methods, naming the method the account needs.
-    const auto* name = reinterpret_cast<const char*>(reply + 1);
-    std::string method(name, strnlen(name, kMaxMethodName));
-    // The pre-4.1 form of the request names no method. (Its length is not
-    // available here, so a bare request followed by old buffer bytes would
-    // read as an unknown method and be refused all the same.)
-    if (method.empty()) method = "mysql_old_password";
-    if (auto why = authRefusal(method, config->allow)) {
-      if (*why == kUnsupportedAuthMessage)
-        warnAt(*config->warnings, "unknown auth plugin:" + method);
-      // The greeting of a MySQL or MariaDB server names either
-      // mysql_native_password or caching_sha2_password, and only the first
-      // can be refused: a refused native request stands for the greeting's
-      // method, which the user is told could not be used.
-      if (method == "mysql_native_password") {
-        config->warnings->warn("could not use requested auth plugin '" + method + "': " + *why);
-      }
-      return refuse(m, config, std::move(*why));
-    }
-  }
-  if (config->diagnose_only) {
-    setError(m, CR_AUTH_PLUGIN_ERR, "login stopped after naming the method");
+  // handle's buffer. A failed read leaves the library's error in place.
+  if (vio->read_packet(vio, &packet) < 0 && m->net.last_errno != 0) {
+    if (!isClientError(m->net.last_errno)) checkReply(m, config, CR_ERROR);
     return CR_ERROR;
   }
-  // The library continues from the packet just read: an OK, an error, or
-  // the switch to a permitted method.
-  return CR_OK_HANDSHAKE_COMPLETE;
+  return checkReply(m, config, CR_OK_HANDSHAKE_COMPLETE);
 }
+
+// Methods that compute their first answer from the greeting's data; the
+// others (ed25519, the old method) need data only a switch request brings.
+bool answersGreeting(std::string_view method) {
+  return method == kNativeMethod || method == "caching_sha2_password" ||
+         method == "sha256_password" || method == "mysql_clear_password";
+}
+
+int guardAuthenticate(MYSQL_PLUGIN_VIO* vio, MYSQL* m);
 
 st_mysql_client_plugin_AUTHENTICATION guard_plugin = {
     MYSQL_CLIENT_AUTHENTICATION_PLUGIN,
     MYSQL_CLIENT_AUTHENTICATION_PLUGIN_INTERFACE_VERSION,
     kAuthGuardName,
     "tabulon",
-    "Checks TLS and authentication methods before any credential is sent",
+    "Checks the server, TLS and authentication methods before any credential is sent",
     {1, 0, 0},
     "Proprietary",
     nullptr,
@@ -139,26 +129,41 @@ st_mysql_client_plugin_AUTHENTICATION guard_plugin = {
     guardAuthenticate,
 };
 
+// The login goes with the answer of the greeting's method when the library
+// lets the guard hand over to it, and with an empty one otherwise.
+int answerGreeting(MYSQL_PLUGIN_VIO* vio, MYSQL* m, GuardConfig& config,
+                   const std::string& method) {
+  if (answersGreeting(method)) {
+    if (auto result = answerGreetingWith(vio, m, &guard_plugin, method.c_str())) {
+      // CR_OK: the answer is written and the reply not yet read; otherwise
+      // the method has read the reply itself.
+      return *result == CR_OK ? awaitReply(vio, m, config) : checkReply(m, config, *result);
+    }
+  }
+  return awaitReply(vio, m, config);
+}
+
+// Runs once per login, after the greeting has been read and before the
+// library has written anything: the TLS request, the TLS handshake and the
+// login packet all happen inside the first write or read in answerGreeting.
+int guardAuthenticate(MYSQL_PLUGIN_VIO* vio, MYSQL* m) {
+  GuardConfig* config = configOf(m);
+  if (config == nullptr || config->warnings == nullptr) {
+    setConnectError(m, CR_AUTH_PLUGIN_ERR, "authentication guard without configuration");
+    return CR_ERROR;
+  }
+  config->greeted = true;
+  if (auto why = checkServer(m, *config)) return refuse(m, *config, std::move(*why));
+  auto method = greetingAnswerMethod(m, *config);
+  if (!method) return refuse(m, *config, method.error().message);
+  if (config->empty_user) return refuse(m, *config, std::string(kEmptyUserMessage));
+  prepareTls(m, *config);
+  if (config->collation_id != 0) announceCollation(m, config->collation_id);
+  trimAttributes(m, *config);
+  return answerGreeting(vio, m, *config, *method);
+}
+
 }  // namespace
-
-std::optional<std::string> authRefusal(std::string_view method, const AuthPermissions& allow) {
-  for (const Method& known : kMethods) {
-    if (known.name != method) continue;
-    if (known.flag == nullptr || allow.*known.flag) return std::nullopt;
-    return std::string(known.refusal);
-  }
-  return std::string(kUnsupportedAuthMessage);
-}
-
-std::string permittedMethodList(const AuthPermissions& allow) {
-  std::string list = kAuthGuardName;
-  for (const Method& known : kMethods) {
-    if (known.flag != nullptr && !(allow.*known.flag)) continue;
-    list += ',';
-    list += known.name;
-  }
-  return list;
-}
 
 void attachGuardConfig(MYSQL* m, GuardConfig* config) {
   mysql_optionsv(m, MARIADB_OPT_USERDATA, const_cast<char*>(kUserDataKey),

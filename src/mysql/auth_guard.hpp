@@ -1,8 +1,11 @@
 // tabulon's authentication guard: a client authentication plugin that the
 // library runs after it has read the server's greeting and before it sends
-// anything. It enforces the TLS choice before any credential leaves the
-// machine, announces the login collation, and checks every authentication
-// method the server asks for against the ones the settings permit.
+// anything. Every login goes through it. It refuses what must not get a
+// login (a server without the 4.1 protocol, a server without TLS when TLS is
+// required, an empty user name), checks the method the greeting names and
+// the one the server then asks for against the permitted ones, puts the time
+// limits on the socket before TLS starts, announces the login collation and
+// trims the connection attributes.
 #ifndef TABULON_MYSQL_AUTH_GUARD_HPP_
 #define TABULON_MYSQL_AUTH_GUARD_HPP_
 
@@ -10,41 +13,28 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "error.hpp"
+#include "mysql/auth_methods.hpp"
+#include "mysql/mysql_library.hpp"
 #include "mysql/warning_sink.hpp"
 
 namespace tabulon {
 
-// The plugin's registered name; the handle selects it as its default
+// The plugin's registered name; every handle selects it as its default
 // authentication method.
 inline constexpr const char* kAuthGuardName = "tabulon_guard";
-
-// Which authentication methods a connection may use.
-struct AuthPermissions {
-  bool native = true;      // mysql_native_password
-  bool cleartext = false;  // mysql_clear_password
-  bool old = false;        // mysql_old_password
-};
-
-// Why `method` may not be used: the message for a method the permissions
-// refuse or that tabulon does not support at all, nullopt when permitted.
-std::optional<std::string> authRefusal(std::string_view method, const AuthPermissions& allow);
-
-// The text for a method tabulon does not support.
-inline constexpr std::string_view kUnsupportedAuthMessage =
-    "this authentication plugin is not supported";
 
 // The text for a server without the 4.1 protocol.
 inline constexpr std::string_view kProtocol41Message =
     "MySQL server does not support required protocol 41+";
 
-// The comma-separated list of permitted methods for the library's own check
-// (guard included), built from exact names only.
-std::string permittedMethodList(const AuthPermissions& allow);
+// The text for a login without a user name.
+inline constexpr std::string_view kEmptyUserMessage =
+    "cannot log in without a user name: the MySQL client library would send the "
+    "operating-system user's name instead";
 
-// Per-connection instructions; the handle keeps it alive until
+// Per-connection instructions and findings; the caller keeps it alive until
 // mysql_real_connect returns.
 struct GuardConfig {
   bool tls_requested = false;    // any TLS choice but none
@@ -53,15 +43,23 @@ struct GuardConfig {
   // asked for, the library refuses a server without TLS before the guard
   // runs, so with a plain-text fallback the guard asks for it instead.
   bool verify_if_tls = false;
+  bool empty_user = false;        // the settings name no user
   unsigned int collation_id = 0;  // 0: leave the library's choice
   AuthPermissions allow;
-  // Stop after learning which method the server asks for, never logging
-  // in: used to name a method the library refused on its own.
-  bool diagnose_only = false;
+  // Put on the socket before TLS starts (see boundWaitsBySocket).
+  IoLimits limits;
+  // "_server_host" is sent only for an address with a host and a port.
+  bool send_server_host = true;
   // Receives the guard's warnings; never null while the guard runs.
   WarningSink* warnings = nullptr;
-  // Filled by the guard when it refused: the message to report.
+
+  // Findings. The greeting arrived and the guard ran:
+  bool greeted = false;
+  // The guard refused: the message to report.
   std::optional<std::string> refusal;
+  // The server answered the login with an error; whether it carried an SQL
+  // state, which the library cannot tell once it has parsed the error.
+  std::optional<bool> login_error_has_state;
 };
 
 // Attaches `config` to a handle for the guard to find.

@@ -169,6 +169,4 @@ std::optional<unsigned int> collationId(std::string_view name) {
   return found->id;
 }
 
-std::size_t collationCount() { return kCollations.size(); }
-
 }  // namespace tabulon

@@ -15,9 +15,6 @@ inline constexpr unsigned int kDefaultCollationId = 45;
 // not one of the 143 known collations.
 std::optional<unsigned int> collationId(std::string_view name);
 
-// Number of known collations.
-std::size_t collationCount();
-
 }  // namespace tabulon
 
 #endif  // TABULON_MYSQL_COLLATIONS_HPP_

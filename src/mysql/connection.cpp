@@ -1,10 +1,13 @@
 #include "mysql/connection.hpp"
 
 #include <errmsg.h>
+#include <mysqld_error.h>
 
 #include <vector>
 
+#include "mysql/connect_failure.hpp"
 #include "mysql/interpolate.hpp"
+#include "mysql/library_internals.hpp"
 #include "mysql/mysql_error.hpp"
 
 namespace tabulon {
@@ -17,40 +20,29 @@ struct StatementCloser {
   void operator()(MYSQL_STMT* s) const { mysql_stmt_close(s); }
 };
 
-constexpr std::string_view kInvalidConnection = "invalid connection";
 constexpr std::string_view kBadConnection = "bad connection";
 
-// Errors after which the library's handle cannot be used again: the server
-// went away or a read ran out of time, mid-statement or before it.
-bool isReadFailure(unsigned int number) {
-  return number == CR_SERVER_LOST || number == CR_SSL_CONNECTION_ERROR ||
-         number == CR_SERVER_LOST_EXTENDED || number == CR_MALFORMED_PACKET;
-}
-
-// The library reports a failed write of a command as "server has gone
-// away", before any of the statement reached the server.
-bool isWriteFailure(unsigned int number) { return number == CR_SERVER_GONE_ERROR; }
-
 bool isReadOnlyRefusal(unsigned int number) {
-  return number == 1290 || number == 1792 || number == 1836;
+  return number == ER_OPTION_PREVENTS_STATEMENT ||
+         number == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION || number == ER_READ_ONLY_MODE;
 }
 
 }  // namespace
 
 Error Connection::failure(unsigned int number, std::string_view sqlstate, std::string_view message,
                           bool timed_out, bool reading_rows) {
-  if (isReadFailure(number) || isWriteFailure(number)) {
-    std::string cause(message);
-    if (timed_out) cause += " (i/o timeout)";
+  if (isTransferFailure(number)) {
+    IoEvents events = currentIoEvents();
+    events.timed_out |= timed_out;
+    // While rows are read, a lost connection is a failed read whatever
+    // number the library chose.
+    const unsigned int cause =
+        reading_rows && number == CR_SERVER_GONE_ERROR ? CR_SERVER_LOST : number;
+    if (reading_rows) events.write_timed_out = false;
     // The handle is unusable now; closing it here makes the next statement
     // fail at once instead of waiting on a dead socket.
     mysql_.reset();
-    if (isWriteFailure(number) && !reading_rows) {
-      warnAt(*warnings_, cause);
-      return Error{std::string(kBadConnection)};
-    }
-    warnAt(*warnings_, cause);
-    return Error{std::string(kInvalidConnection)};
+    return transferFailure(cause, events, options_.peer, *warnings_);
   }
   if (options_.reject_read_only && isReadOnlyRefusal(number)) {
     // A read-only server usually means a fail-over moved the primary:
@@ -61,23 +53,31 @@ Error Connection::failure(unsigned int number, std::string_view sqlstate, std::s
   return formatMysqlError(number, sqlstate, message);
 }
 
+std::string Connection::serverState(unsigned int number, std::string_view library_state) const {
+  // The library reports "HY000" where the server sent no state; the error
+  // packet itself is still in the handle's buffer until the next command.
+  if (isClientError(number)) return std::string(library_state);
+  const ServerReply reply = lastServerReply(mysql_.get());
+  if (reply.kind == ServerReply::Kind::kError && !reply.has_state) return "";
+  return std::string(library_state);
+}
+
 Error Connection::connectionFailure(bool timed_out, bool reading_rows) {
   MYSQL* m = mysql_.get();
-  return failure(mysql_errno(m), mysql_sqlstate(m), mysql_error(m), timed_out, reading_rows);
+  return failure(mysql_errno(m), serverState(mysql_errno(m), mysql_sqlstate(m)), mysql_error(m),
+                 timed_out, reading_rows);
 }
 
 void Connection::adoptCharset(const std::string& charset) {
-  // The statement changed the server's idea of the character set only; the
-  // library escapes by its own, which must follow.
-  if (MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_name(charset.c_str())) {
-    mysql_->charset = cs;
-  } else {
-    options_.interpolate_params = false;
-  }
+  // When the library does not know the set, parameters go to prepared
+  // statements instead of being escaped blindly.
+  if (!adoptClientCharset(mysql_.get(), charset.c_str())) options_.interpolate_params = false;
 }
 
 Result<void> Connection::checkPacket(std::uint64_t packet_length) const {
-  if (options_.max_packet > 0 && packet_length > static_cast<std::uint64_t>(options_.max_packet)) {
+  if (!options_.max_packet) return {};
+  if (*options_.max_packet < 1 ||
+      packet_length > static_cast<std::uint64_t>(*options_.max_packet)) {
     return fail("packet for query is too large.");
   }
   return {};
@@ -112,7 +112,7 @@ Result<void> Connection::query(std::string_view sql, const RowSink& on_row) {
   // mysql_fetch_row returns NULL both at the end and on a failure.
   if (mysql_errno(m) != 0) {
     const unsigned int number = mysql_errno(m);
-    const std::string state = mysql_sqlstate(m), message = mysql_error(m);
+    const std::string state = serverState(number, mysql_sqlstate(m)), message = mysql_error(m);
     result.reset();  // the rows go before their handle
     return std::unexpected(failure(number, state, message, limits.timedOut(), true));
   }
@@ -152,7 +152,8 @@ Result<void> Connection::preparedQuery(std::string_view sql,
       return std::unexpected(connectionFailure(limits.timedOut(), reading_rows));
     }
     const unsigned int number = mysql_stmt_errno(st);
-    const std::string state = mysql_stmt_sqlstate(st), message = mysql_stmt_error(st);
+    const std::string state = serverState(number, mysql_stmt_sqlstate(st)),
+                      message = mysql_stmt_error(st);
     stmt.reset();
     return std::unexpected(failure(number, state, message, limits.timedOut(), reading_rows));
   };

@@ -35,14 +35,16 @@ using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
 struct ConnectionOptions {
   IoLimits limits;
   // Largest packet sent: a statement whose packet would be longer is
-  // refused unsent. Zero or less: no limit known yet.
-  std::int64_t max_packet = 0;
+  // refused unsent (all of them, for a limit below one). None: no limit.
+  std::optional<std::int64_t> max_packet;
   // Errors 1290, 1792 and 1836 (the server is read-only) close the
   // connection and are reported as "bad connection".
   bool reject_read_only = false;
   // Parameters are escaped into the statement text instead of being sent
   // to a server-side prepared statement.
   bool interpolate_params = false;
+  // The server as warnings name it ("tcp 127.0.0.1:3306").
+  std::string peer;
 };
 
 class Connection {
@@ -75,16 +77,19 @@ class Connection {
   // parameters go to prepared statements instead of being escaped blindly.
   void adoptCharset(const std::string& charset);
 
-  MYSQL* native() const { return mysql_.get(); }
-
  private:
   // Turns a library or server error into the statement's error, closing
-  // the connection where the error means it is unusable. `reading_rows`
-  // says the failure came while result rows were read, so a lost
-  // connection is a failed read whatever number the library chose.
+  // the connection where the error means it is unusable (a failed read is
+  // "invalid connection", a failed write "bad connection", each after a
+  // warning). `reading_rows` says the failure came while result rows were
+  // read, so a lost connection is a failed read whatever number the
+  // library chose. An empty `sqlstate` gives "Error %d: %s".
   Error failure(unsigned int number, std::string_view sqlstate, std::string_view message,
                 bool timed_out, bool reading_rows = false);
   Error connectionFailure(bool timed_out, bool reading_rows = false);
+  // `library_state` of error `number`, or empty when it is the server's
+  // and carried no state; called before anything else is sent or read.
+  std::string serverState(unsigned int number, std::string_view library_state) const;
   [[nodiscard]] Result<void> checkPacket(std::uint64_t packet_length) const;
   [[nodiscard]] Result<void> preparedQuery(std::string_view sql,
                                            std::span<const std::string_view> params,

@@ -5,15 +5,19 @@
 #include "error.hpp"
 #include "link/link.hpp"
 #include "mysql/connection.hpp"
+#include "mysql/endpoint.hpp"
 #include "mysql/warning_sink.hpp"
 
 namespace tabulon {
 
 // Opens the transport, logs in and prepares the session the settings ask
-// for. Warnings go to `warnings`, which must outlive the connection. Nothing
-// is left open on failure.
+// for. Warnings go to `warnings`, which must outlive the connection;
+// messages show the parts of the connection string as `shown` says. Nothing
+// is left open on failure. Nothing is taken from the environment or from
+// option files: every value the library uses is passed explicitly.
 [[nodiscard]] Result<Connection> setUpConnection(const LinkSettings& settings,
-                                                 WarningSink& warnings);
+                                                 WarningSink& warnings,
+                                                 const ShownLink& shown = {});
 
 }  // namespace tabulon
 

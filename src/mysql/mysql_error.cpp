@@ -1,18 +1,21 @@
 #include "mysql/mysql_error.hpp"
 
-#include <string>
+#include <errmsg.h>
+
+#include <cctype>
+#include <cstring>
 
 namespace tabulon {
 
 bool isClientError(unsigned int number) {
-  return (number >= 2000 && number <= 2999) || (number >= 5000 && number <= 5999);
+  return (number >= CR_MIN_ERROR && number <= CR_MAX_ERROR) ||
+         (number >= CER_MIN_ERROR && number <= CER_MAX_ERROR);
 }
 
 Error formatMysqlError(unsigned int number, std::string_view sqlstate, std::string_view message) {
   if (isClientError(number)) return Error{std::string(message)};
   std::string text = "Error " + std::to_string(number);
-  // The library reports "00000" or "HY000" when the server sent no state.
-  if (!sqlstate.empty() && sqlstate != "00000") {
+  if (!sqlstate.empty()) {
     text += " (";
     text += sqlstate;
     text += ")";
@@ -22,8 +25,12 @@ Error formatMysqlError(unsigned int number, std::string_view sqlstate, std::stri
   return Error{std::move(text)};
 }
 
-Error connectionError(MYSQL* m) {
-  return formatMysqlError(mysql_errno(m), mysql_sqlstate(m), mysql_error(m));
+std::string systemReason(int errnum) {
+  std::string reason = std::strerror(errnum);
+  if (!reason.empty()) {
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  }
+  return reason;
 }
 
 }  // namespace tabulon

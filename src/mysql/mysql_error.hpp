@@ -2,8 +2,7 @@
 #ifndef TABULON_MYSQL_MYSQL_ERROR_HPP_
 #define TABULON_MYSQL_MYSQL_ERROR_HPP_
 
-#include <mysql.h>
-
+#include <string>
 #include <string_view>
 
 #include "error.hpp"
@@ -14,11 +13,14 @@ namespace tabulon {
 // the server (2000-2999 and 5000-5999).
 bool isClientError(unsigned int number);
 
-// "Error %d (%s): %s" for a server error, "Error %d: %s" when the server sent
-// no SQL state, and the library's message alone for client errors.
+// "Error %d (%s): %s" for a server error, "Error %d: %s" when `sqlstate` is
+// empty (the server sent none), and the library's message alone for client
+// errors.
 Error formatMysqlError(unsigned int number, std::string_view sqlstate, std::string_view message);
 
-Error connectionError(MYSQL* m);
+// The system's text for an errno value, as the tool writes it ("connection
+// refused").
+std::string systemReason(int errnum);
 
 }  // namespace tabulon
 

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -24,38 +25,67 @@ timespec toTimespec(Duration d) {
                   .tv_nsec = static_cast<long>((d - secs).count())};
 }
 
+// Waits for `events` on `fd` for at most `limit` (none when zero or less).
+int pollFor(my_socket fd, short events, Duration limit, short* revents = nullptr) {
+  pollfd p{.fd = fd, .events = events, .revents = 0};
+  const timespec ts = toTimespec(std::max(limit, Duration::zero()));
+  const timespec* timeout = limit > Duration::zero() ? &ts : nullptr;
+  int rc;
+  do rc = ppoll(&p, 1, timeout, nullptr);
+  while (rc < 0 && errno == EINTR);
+  if (revents != nullptr) *revents = p.revents;
+  return rc;
+}
+
+int timedOut(bool writing) {
+  t_wait.events.timed_out = true;
+  t_wait.events.write_timed_out = writing;
+  errno = ETIMEDOUT;
+  return 0;
+}
+
+// Waiting for a non-blocking connect: the `timeout` limit applies, and the
+// system's reason for a failure is kept, because the library reports the
+// connect call's EINPROGRESS instead.
+int connectWait(my_socket fd) {
+  if (pollFor(fd, POLLOUT, t_wait.limits.connect) == 0) {
+    t_wait.events.connect_timed_out = true;
+    return timedOut(true);
+  }
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0) {
+    t_wait.events.connect_error = error;
+    errno = error;
+    return -1;
+  }
+  return 1;
+}
+
+// Under TLS the socket's own time-out has already been spent before the
+// library asks to wait, so only what is possible right now counts. The
+// library waits for reading also when a TLS write is stuck; a socket that
+// cannot take more bytes tells the two apart.
+int socketBoundedWait(my_socket fd, my_bool is_read) {
+  short revents = 0;
+  pollFor(fd, POLLIN | POLLOUT, Duration(1), &revents);
+  if ((revents & (POLLERR | POLLHUP)) != 0) return 1;  // the next call reports it
+  if (is_read && (revents & POLLIN) != 0) return 1;
+  if (!is_read && (revents & POLLOUT) != 0) return 1;
+  return timedOut((revents & POLLOUT) == 0);
+}
+
 // Replaces the library's poll(): waits for `fd` with the limit of the phase
 // the connection is in, at full nanosecond precision.
 int ioWait(my_socket fd, my_bool is_read, int /*library_timeout_ms*/) {
-  Duration limit{0};
-  if (t_wait.connecting && !is_read) {
-    limit = t_wait.limits.connect;
-  } else {
-    // The first wait for data ends the connection phase: the TCP connection
-    // is up and the login has begun, which `timeout` does not cover.
-    t_wait.connecting = false;
-    limit = is_read ? t_wait.limits.read : t_wait.limits.write;
-  }
-  pollfd p{.fd = fd, .events = static_cast<short>(is_read ? POLLIN : POLLOUT), .revents = 0};
-  if (t_wait.limits.socket_bounded && limit > Duration::zero()) {
-    // Under TLS the socket's own time-out has already been spent before
-    // the library asks to wait; only data that is there now counts.
-    limit = Duration(1);
-  }
-  int rc;
-  if (limit > Duration::zero()) {
-    const timespec ts = toTimespec(limit);
-    do rc = ppoll(&p, 1, &ts, nullptr);
-    while (rc < 0 && errno == EINTR);
-  } else {
-    do rc = ppoll(&p, 1, nullptr, nullptr);
-    while (rc < 0 && errno == EINTR);
-  }
-  if (rc == 0) {
-    t_wait.timed_out = true;
-    errno = ETIMEDOUT;
-  }
-  return rc;
+  if (t_wait.connecting && !is_read) return connectWait(fd);
+  // The first wait for data ends the connection phase: the TCP connection
+  // is up and the login has begun, which `timeout` does not cover.
+  t_wait.connecting = false;
+  if (t_wait.limits.socket_bounded) return socketBoundedWait(fd, is_read);
+  const Duration limit = is_read ? t_wait.limits.read : t_wait.limits.write;
+  const int rc = pollFor(fd, is_read ? POLLIN : POLLOUT, limit);
+  return rc == 0 ? timedOut(!is_read) : rc;
 }
 
 timeval toTimeval(Duration d) {
@@ -81,9 +111,8 @@ Result<void> ensureMysqlLibrary() {
   return outcome;
 }
 
-bool hasLimits(const IoLimits& limits) {
-  return limits.connect > Duration::zero() || limits.read > Duration::zero() ||
-         limits.write > Duration::zero();
+bool hasDataLimits(const IoLimits& limits) {
+  return limits.read > Duration::zero() || limits.write > Duration::zero();
 }
 
 void installIoWait(MYSQL* m) {
@@ -92,15 +121,18 @@ void installIoWait(MYSQL* m) {
 }
 
 ScopedIoLimits::ScopedIoLimits(const IoLimits& limits, bool connecting) : saved_(t_wait) {
-  t_wait = IoWaitState{.limits = limits, .connecting = connecting, .timed_out = false};
+  t_wait = IoWaitState{.limits = limits, .connecting = connecting, .events = {}};
 }
 
 ScopedIoLimits::~ScopedIoLimits() { t_wait = saved_; }
 
-bool ScopedIoLimits::timedOut() const { return t_wait.timed_out; }
+bool ScopedIoLimits::timedOut() const { return t_wait.events.timed_out; }
 
-bool boundSocketTimes(MYSQL* m, const IoLimits& limits) {
-  const my_socket fd = mysql_get_socket(m);
+IoEvents ScopedIoLimits::events() const { return t_wait.events; }
+
+IoEvents currentIoEvents() { return t_wait.events; }
+
+bool putLimitsOnSocket(my_socket fd, const IoLimits& limits) {
   bool ok = true;
   if (limits.read > Duration::zero()) {
     const timeval tv = toTimeval(limits.read);
@@ -111,6 +143,11 @@ bool boundSocketTimes(MYSQL* m, const IoLimits& limits) {
     ok &= setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
   }
   return ok;
+}
+
+bool boundWaitsBySocket(my_socket fd, const IoLimits& limits) {
+  t_wait.limits.socket_bounded = true;
+  return putLimitsOnSocket(fd, limits);
 }
 
 }  // namespace tabulon

@@ -28,17 +28,27 @@ struct IoLimits {
   bool socket_bounded = false;
 };
 
-// True when any of the limits is set, so the wait callback is needed at all.
-bool hasLimits(const IoLimits& limits);
+// True when a read or write limit is set.
+bool hasDataLimits(const IoLimits& limits);
 
-// Installs the wait callback on a handle (before mysql_real_connect).
+// Installs the wait callback on a handle (before mysql_real_connect). Every
+// handle gets it: it also records why a TCP connection could not be made,
+// which the library itself reports wrongly.
 void installIoWait(MYSQL* m);
 
-// What the wait callback applies on the calling thread.
+// What the wait callback saw on this thread since the limits were set.
+struct IoEvents {
+  bool timed_out = false;        // a wait ran out of time
+  bool write_timed_out = false;  // ... and it was a wait to write
+  int connect_error = 0;         // the system's error of a failed connect
+  bool connect_timed_out = false;
+};
+
+// What the wait callback applies and records on the calling thread.
 struct IoWaitState {
   IoLimits limits;
   bool connecting = false;  // before the server's first byte has been awaited
-  bool timed_out = false;   // a wait ran out of time
+  IoEvents events;
 };
 
 // Makes `limits` the ones the wait callback applies on this thread while the
@@ -53,14 +63,25 @@ class ScopedIoLimits {
 
   // True when a wait ran out of time since construction.
   bool timedOut() const;
+  IoEvents events() const;
 
  private:
   IoWaitState saved_;
 };
 
-// Puts the read and write limits on the socket itself, for TLS connections
-// (see IoLimits::socket_bounded). Returns false when the socket refused them.
-bool boundSocketTimes(MYSQL* m, const IoLimits& limits);
+// What the wait callback has seen on this thread since the innermost live
+// ScopedIoLimits was made.
+IoEvents currentIoEvents();
+
+// Puts the read and write limits on the socket itself, for TLS, whose reads
+// and writes block in the socket (see IoLimits::socket_bounded). False when
+// the socket refused them.
+bool putLimitsOnSocket(my_socket fd, const IoLimits& limits);
+
+// The same, and from now on the wait callback of this thread treats the
+// limits as spent when it is reached: for the login, before the TLS
+// handshake starts.
+bool boundWaitsBySocket(my_socket fd, const IoLimits& limits);
 
 }  // namespace tabulon
 

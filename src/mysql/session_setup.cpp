@@ -3,26 +3,30 @@
 #include <charconv>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "text/go_quote.hpp"
 
 namespace tabulon {
 namespace {
 
-// The error for a text that is not a signed 64-bit decimal integer.
-std::optional<std::string> integerError(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+// `text` as a signed 64-bit decimal integer (an optional sign, then
+// digits), or the error naming why it is not one.
+Result<std::int64_t> parseInteger(std::string_view text) {
   const std::string prefix = "strconv.ParseInt: parsing " + quoteText(text) + ": ";
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-    return prefix + "invalid syntax";
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  // from_chars takes a "-" but no "+", and no sign after a "+".
+  if (text.starts_with('+')) {
+    ++first;
+    if (first != last && *first == '-') return fail(prefix + "invalid syntax");
   }
   std::int64_t value = 0;
-  const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
-  const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) return prefix + "value out of range";
-  if (ec != std::errc() || end != text.data() + text.size()) return prefix + "invalid syntax";
-  return std::nullopt;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (end != last || first == last) return fail(prefix + "invalid syntax");
+  if (ec == std::errc::result_out_of_range) return fail(prefix + "value out of range");
+  if (ec != std::errc()) return fail(prefix + "invalid syntax");
+  return value;
 }
 
 // Runs a statement whose rows, if any, do not matter.
@@ -33,13 +37,13 @@ Result<void> run(Connection& connection, std::string_view sql) {
 }  // namespace
 
 Result<std::int64_t> packetLimitFromAnswer(std::string_view answer) {
-  if (auto why = integerError(answer)) {
-    return fail("invalid max_allowed_packet value (" + quoteText(answer) + "): " + *why);
+  auto value = parseInteger(answer);
+  if (!value) {
+    return fail("invalid max_allowed_packet value (" + quoteText(answer) +
+                "): " + value.error().message);
   }
-  std::int64_t value = 0;
-  std::from_chars(answer.data() + (answer.front() == '+' ? 1 : 0), answer.data() + answer.size(),
-                  value);
-  return value - 1;
+  // Saturates instead of overflowing for the smallest integer.
+  return *value == std::numeric_limits<std::int64_t>::min() ? *value : *value - 1;
 }
 
 std::string sessionSetStatement(const LinkSettings& settings) {

@@ -3,6 +3,7 @@
 #ifndef TABULON_MYSQL_SESSION_SETUP_HPP_
 #define TABULON_MYSQL_SESSION_SETUP_HPP_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,10 @@ namespace tabulon {
 // closes the connection then.
 [[nodiscard]] Result<void> prepareSession(Connection& connection, const LinkSettings& settings);
 
-// The limit from the server's answer for max_allowed_packet, or
-// "invalid max_allowed_packet value (%q): %w".
+// The limit from the server's answer for max_allowed_packet: the answer
+// less one, also when that leaves no room for any statement. Fails with
+// "invalid max_allowed_packet value (%q): %w" when the answer is not a
+// decimal integer.
 [[nodiscard]] Result<std::int64_t> packetLimitFromAnswer(std::string_view answer);
 
 // "SET k1 = v1, k2 = v2" for the session settings, inserted as they are.

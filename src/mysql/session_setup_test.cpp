@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mysql/auth_guard.hpp"
+#include "mysql/auth_methods.hpp"
 #include "mysql/collations.hpp"
 
 namespace tabulon {
@@ -15,6 +15,18 @@ TEST(SessionSetupTest, PacketLimitFromAnswer) {
   } cases[] = {
       {"67108864", "67108863"},
       {"1024", "1023"},
+      // Small answers leave no room for any statement, but stay limits.
+      {"1", "0"},
+      {"0", "-1"},
+      {"-5", "-6"},
+      {"+5", "4"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"+-5",
+       "invalid max_allowed_packet value (\"+-5\"): strconv.ParseInt: parsing \"+-5\": invalid "
+       "syntax"},
+      {"5 ",
+       "invalid max_allowed_packet value (\"5 \"): strconv.ParseInt: parsing \"5 \": invalid "
+       "syntax"},
       {"abc",
        "invalid max_allowed_packet value (\"abc\"): strconv.ParseInt: parsing \"abc\": invalid "
        "syntax"},
@@ -31,7 +43,6 @@ TEST(SessionSetupTest, PacketLimitFromAnswer) {
 }
 
 TEST(SessionSetupTest, CollationTable) {
-  EXPECT_EQ(collationCount(), 143u);
   const struct {
     std::string input;
     unsigned int want;  // 0: unknown
@@ -57,10 +68,10 @@ TEST(SessionSetupTest, AuthenticationMethodTable) {
   const AuthPermissions defaults;
   const AuthPermissions everything{.native = true, .cleartext = true, .old = true};
   const AuthPermissions no_native{.native = false, .cleartext = false, .old = false};
-  EXPECT_EQ(permittedMethodList(defaults),
+  EXPECT_EQ(permittedMethodList("tabulon_guard", defaults),
             "tabulon_guard,mysql_native_password,caching_sha2_password,sha256_password,"
             "client_ed25519");
-  EXPECT_EQ(permittedMethodList(everything),
+  EXPECT_EQ(permittedMethodList("tabulon_guard", everything),
             "tabulon_guard,mysql_native_password,caching_sha2_password,sha256_password,"
             "mysql_clear_password,mysql_old_password,client_ed25519");
   EXPECT_EQ(authRefusal("mysql_native_password", no_native).value_or("ok"),

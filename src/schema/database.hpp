@@ -9,6 +9,7 @@
 #include "error.hpp"
 #include "link/link.hpp"
 #include "mysql/connection.hpp"
+#include "mysql/endpoint.hpp"
 #include "mysql/warning_sink.hpp"
 
 namespace tabulon {
@@ -16,9 +17,9 @@ namespace tabulon {
 class Database {
  public:
   // `warnings` receives the connection layer's warnings and must outlive
-  // the handle.
-  Database(LinkSettings settings, WarningSink& warnings)
-      : settings_(std::move(settings)), warnings_(&warnings) {}
+  // the handle; set-up messages show the settings as `shown` says.
+  Database(LinkSettings settings, WarningSink& warnings, ShownLink shown = {})
+      : settings_(std::move(settings)), warnings_(&warnings), shown_(std::move(shown)) {}
 
   // Both run on the handle's connection, setting it up first when there is
   // none; a set-up failure is the statement's error and leaves the handle
@@ -37,11 +38,14 @@ class Database {
 
   LinkSettings settings_;
   WarningSink* warnings_;
+  ShownLink shown_;
   std::optional<Connection> connection_;
 };
 
 // Parses `link` and returns a handle that holds the settings and no
-// connection; nothing is sent anywhere. Fails with parseLink's error.
+// connection; nothing is sent anywhere. Fails with parseLink's error. The
+// messages of both show the parts of a mistyped link that may hold the
+// password as "***" (see LinkRedaction).
 [[nodiscard]] Result<Database> openDatabase(std::string_view link, WarningSink& warnings);
 
 }  // namespace tabulon

@@ -118,31 +118,6 @@ TEST(ConnectionSessionTest, SessionSettingsAndPacketLimit) {
   EXPECT_EQ(rejected.error().message,
             "Error 1193 (HY000): Unknown system variable 'no_such_variable'");
 
-  // A limit taken from the server: one less than its max_allowed_packet.
-  runSql("SET GLOBAL max_allowed_packet = 65536");
-  LinkSettings asking = sandboxSettings();
-  asking.maxAllowedPacket = 0;
-  {
-    testing::RecordedWarnings warnings;
-    Database db(asking, warnings);
-    // 65535 bytes with the command byte: just within the limit.
-    const std::string fits = "SELECT '" + std::string(65535 - 1 - 9, 'x') + "'";
-    ASSERT_EQ(fits.size() + 1, 65535u);
-    auto ok = db.query(fits, [](Row) -> Result<void> { return {}; });
-    EXPECT_TRUE(ok) << (ok ? "" : ok.error().message);
-    auto too_large = db.query(fits + " ", [](Row) -> Result<void> { return {}; });
-    ASSERT_FALSE(too_large);
-    EXPECT_EQ(too_large.error().message, "packet for query is too large.");
-    // Refused unsent: the connection still works.
-    EXPECT_TRUE(db.query("SELECT 1", [](Row) -> Result<void> { return {}; }));
-    const std::string_view params[] = {std::string_view(fits), "x"};
-    auto prepared =
-        db.queryWithParams("SELECT ?, ?", params, [](Row) -> Result<void> { return {}; });
-    ASSERT_FALSE(prepared);
-    EXPECT_EQ(prepared.error().message, "packet for query is too large.");
-  }
-  runSql("SET GLOBAL max_allowed_packet = 67108864");
-
   LinkSettings small = sandboxSettings();
   small.maxAllowedPacket = 20;
   testing::RecordedWarnings warnings;
@@ -150,6 +125,48 @@ TEST(ConnectionSessionTest, SessionSettingsAndPacketLimit) {
   auto refused = db.query("SELECT 'twenty bytes'", [](Row) -> Result<void> { return {}; });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "packet for query is too large.");
+}
+
+// Sets the server's max_allowed_packet while it lives and puts back the value
+// the server had, also when an assertion ends the test early. Tests that use
+// it change what every other session sees, so they run alone (RUN_SERIAL).
+class GlobalPacketLimit {
+ public:
+  explicit GlobalPacketLimit(int bytes) {
+    auto saved = firstValue(sandboxSettings(), "SELECT @@GLOBAL.max_allowed_packet");
+    saved_ = saved ? *saved : "67108864";
+    runSql("SET GLOBAL max_allowed_packet = " + std::to_string(bytes));
+  }
+  ~GlobalPacketLimit() { runSql("SET GLOBAL max_allowed_packet = " + saved_); }
+  GlobalPacketLimit(const GlobalPacketLimit&) = delete;
+  GlobalPacketLimit& operator=(const GlobalPacketLimit&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+// A limit taken from the server: one less than its max_allowed_packet.
+TEST(ServerWideSettingTest, PacketLimitTakenFromTheServer) {
+  ASSERT_TRUE(sandbox());
+  const GlobalPacketLimit limit(65536);
+  LinkSettings asking = sandboxSettings();
+  asking.maxAllowedPacket = 0;
+  testing::RecordedWarnings warnings;
+  Database db(asking, warnings);
+  // 65535 bytes with the command byte: just within the limit.
+  const std::string fits = "SELECT '" + std::string(65535 - 1 - 9, 'x') + "'";
+  ASSERT_EQ(fits.size() + 1, 65535u);
+  auto ok = db.query(fits, [](Row) -> Result<void> { return {}; });
+  EXPECT_TRUE(ok) << (ok ? "" : ok.error().message);
+  auto too_large = db.query(fits + " ", [](Row) -> Result<void> { return {}; });
+  ASSERT_FALSE(too_large);
+  EXPECT_EQ(too_large.error().message, "packet for query is too large.");
+  // Refused unsent: the connection still works.
+  EXPECT_TRUE(db.query("SELECT 1", [](Row) -> Result<void> { return {}; }));
+  const std::string_view params[] = {std::string_view(fits), "x"};
+  auto prepared = db.queryWithParams("SELECT ?, ?", params, [](Row) -> Result<void> { return {}; });
+  ASSERT_FALSE(prepared);
+  EXPECT_EQ(prepared.error().message, "packet for query is too large.");
 }
 
 TEST(ConnectionSessionTest, InterpolatedParametersAreEscaped) {

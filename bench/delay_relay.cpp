@@ -28,9 +28,9 @@
 // away, and on SIGTERM or SIGINT. Targets outside 127.0.0.0/8 are refused.
 //
 // On exit it prints to standard error one line with the connections served,
-// the chunks passed and how long they were held (mean and maximum, from the
-// kernel's receive time stamp to the first write), so a run can show the
-// delay it got.
+// the chunks passed and how long they were held (mean, maximum and how many
+// were late by more than 100 us, from the kernel's receive time stamp to the
+// first write), so a run can show the delay it got.
 // Exit status 0 after a normal stop, 1 when it cannot listen, 2 on a bad
 // command line.
 #include <arpa/inet.h>
@@ -40,6 +40,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -72,6 +73,8 @@ constexpr auto kHousekeeping = std::chrono::milliseconds(200);
 // The most a timed wake-up is assumed to be late (and so the longest the
 // relay waits awake for a due time).
 constexpr nanoseconds kMaxOversleep = std::chrono::microseconds(200);
+// A chunk held this much longer than the delay counts as late in the summary.
+constexpr nanoseconds kLate = std::chrono::microseconds(100);
 
 struct Options {
   in_addr target_address{};
@@ -117,6 +120,7 @@ struct Stats {
   std::size_t chunks = 0;
   nanoseconds held_total{0};
   nanoseconds held_max{0};
+  std::size_t late = 0;  // held longer than the delay plus kLate
 };
 
 void closeFd(int& fd) {
@@ -370,6 +374,7 @@ class Relay {
         ++stats_.chunks;
         stats_.held_total += held;
         stats_.held_max = std::max(stats_.held_max, held);
+        if (held > options_.delay + kLate) ++stats_.late;
       }
       c.sent += static_cast<std::size_t>(put);
       if (c.sent < c.bytes.size()) {
@@ -524,6 +529,11 @@ int main(int argc, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   // Wake-ups on time: the default timer slack of 50 us is a tenth of the delay.
   prctl(PR_SET_TIMERSLACK, 1ul);
+  // The relay stands for a network, which does not wait for a busy CPU: on
+  // two cores shared with the client and the server, a higher priority
+  // (where the user may raise it) keeps it from being woken late. It uses
+  // little CPU itself.
+  setpriority(PRIO_PROCESS, 0, -10);
 
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
@@ -557,9 +567,10 @@ int main(int argc, char** argv) {
                              : 0.0;
   std::fprintf(stderr,
                "relay: stopped (%s); %zu connections, %zu chunks held %.0f us on average, "
-               "%.0f us at most (delay %lld us)\n",
+               "%.0f us at most, %zu over %lld us (delay %lld us)\n",
                why.c_str(), stats.links, stats.chunks, mean_us,
-               std::chrono::duration<double, std::micro>(stats.held_max).count(),
+               std::chrono::duration<double, std::micro>(stats.held_max).count(), stats.late,
+               static_cast<long long>((options.delay + kLate) / microseconds(1)),
                static_cast<long long>(options.delay.count()));
   return 0;
 }

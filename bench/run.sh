@@ -27,8 +27,9 @@
 #         tabulon without TLS and with tls=skip-verify, tls=preferred and
 #         tls=true (the sandbox CA, given as SSL_CERT_FILE; the other runs get
 #         neither SSL_CERT_FILE nor SSL_CERT_DIR, so they see the system's
-#         defaults); then one run of each TLS choice at the smallest and the
-#         largest of BENCH_SIZES, for peak RSS.
+#         defaults).
+# tlsrss  one run of each TLS choice at the smallest and the largest of
+#         BENCH_SIZES on loopback, for peak RSS (slow while TLS set-up is).
 # instr   instructions per table under valgrind's callgrind: tabulon and the
 #         floor over TCP and the socket, tabulon with tls=skip-verify and
 #         tls=true; each as (count at N tables - count at an empty schema) / N.
@@ -40,8 +41,8 @@
 #
 # Environment:
 #   BENCH_ONLY              the parts to run, comma-separated (default
-#                           "local,remote,tls,instr"); "remote,tls" gives the
-#                           new rows quickly
+#                           "local,remote,tls,tlsrss,instr"); "remote,tls"
+#                           gives the remote and TLS rows quickly
 #   BENCH_SIZES             table counts of the local part and the ends of
 #                           the RSS checks (default "100 1000 10000")
 #   BENCH_RUNS              runs per program and setting (default 3)
@@ -76,11 +77,11 @@ instr_tls_tables=${BENCH_INSTR_TLS_TABLES:-5}
 
 fail_usage() { echo "bench: $*" >&2; exit 2; }
 declare -A part=()
-IFS=, read -ra only <<<"${BENCH_ONLY:-local,remote,tls,instr}"
+IFS=, read -ra only <<<"${BENCH_ONLY:-local,remote,tls,tlsrss,instr}"
 for p in "${only[@]}"; do
   case $p in
-    local | remote | tls | instr) part[$p]=1 ;;
-    *) fail_usage "BENCH_ONLY takes local, remote, tls and instr, comma-separated, not '$p'" ;;
+    local | remote | tls | tlsrss | instr) part[$p]=1 ;;
+    *) fail_usage "BENCH_ONLY takes local, remote, tls, tlsrss and instr, comma-separated, not '$p'" ;;
   esac
 done
 [ ${#part[@]} -gt 0 ] || fail_usage "BENCH_ONLY names no part"
@@ -116,15 +117,23 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tabulon-bench.XXXXXX")
 sandbox=$work/sandbox
+# The relays still running; a stopped one leaves the list at once, so that
+# its process id, which the system may hand out again, is never signalled.
 relay_pids=()
 # Stops one relay started by start_relay; it prints its summary on the way out.
 stop_relay() {  # PID
-  kill "$1" 2>/dev/null || true
+  local keep=() pid
+  for pid in "${relay_pids[@]}"; do
+    [ "$pid" = "$1" ] || keep+=("$pid")
+  done
+  relay_pids=("${keep[@]}")
+  # Only a relay this shell still knows as running: one that stopped by
+  # itself has been reaped already.
+  if jobs -pr | grep -qx "$1"; then kill "$1" 2>/dev/null || true; fi
   wait "$1" 2>/dev/null || true
 }
 cleanup() {
-  local pid
-  for pid in "${relay_pids[@]}"; do stop_relay "$pid"; done
+  while [ ${#relay_pids[@]} -gt 0 ]; do stop_relay "${relay_pids[0]}"; done
   bash "$root/scripts/mariadb-sandbox.sh" stop "$sandbox" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -143,6 +152,7 @@ took() {  # name start
   say "$1: ${secs} s"
 }
 bench_start=$(now)
+load_at_start=$(cut -d ' ' -f 1-3 /proc/loadavg)
 
 # --- build -------------------------------------------------------------------
 t0=$(now)
@@ -443,8 +453,10 @@ if runs_part tls; then
   done
   stop_relay "$tls_relay_pid"
   took "measure TLS, $n tables ($runs runs)" "$t0"
+fi
 
-  # Peak RSS with TLS at both ends of BENCH_SIZES, one run each.
+# --- tlsrss: peak RSS with TLS at both ends of BENCH_SIZES, one run each --------------------
+if runs_part tlsrss; then
   for n in $(printf '%s\n' "$smallest" "$largest" | sort -un); do
     schema=bench_$n
     load_schema "$tls_sock" "$n"
@@ -586,7 +598,7 @@ instruction_row() {  # PROGRAM SETTING TABLES KEY [FLOOR_PER_TABLE]
   local e=$work/m/instr.0.$4 f=$work/m/instr.$3.$4 per vs=""
   per=$(per_table_instructions "$e" "$f" "$3")
   [ -z "${5:-}" ] || [ "$per" = - ] || vs=$(ratio "$per" "$5")
-  printf '  %-8s %-16s %6s %14s %14s %11s %8s\n' "$1" "$2" "$3" "$(awk '{ print $1 }' "$e")" \
+  printf '  %-8s %-20s %6s %14s %14s %11s %8s\n' "$1" "$2" "$3" "$(awk '{ print $1 }' "$e")" \
     "$(awk '{ print $1 }' "$f")" "$per" "$vs"
   instructions_per_table=$per
 }
@@ -598,6 +610,8 @@ report() {
   echo "server: $("$(command -v mariadbd || echo /usr/sbin/mariadbd)" --version | awk '{ print $3 }')," \
     "client library: libmariadb $(pkg-config --modversion libmariadb 2>/dev/null || echo '?')"
   echo "tabulon: $tabulon"
+  # Other work on the machine shows in the figures; the load tells how much.
+  echo "load average (1, 5, 15 min): $load_at_start at the start, $(cut -d ' ' -f 1-3 /proc/loadavg) at the end"
   echo "parts: $(IFS=,; echo "${only[*]}"); medians of $runs alternating runs; RSS is the peak resident set"
   local n tr p f c link floor_wall none_wall
   if runs_part local; then
@@ -638,6 +652,9 @@ report() {
       done
     done
     echo "  $(relay_summary tls)"
+  fi
+  if runs_part tlsrss; then
+    echo
     echo "TLS peak RSS, loopback, one run each:"
     for n in $(printf '%s\n' "$smallest" "$largest" | sort -un); do
       for c in "${tls_choices[@]}"; do
@@ -650,7 +667,7 @@ report() {
   if runs_part instr; then
     echo
     echo "instructions per table (callgrind, client process only): (count at N tables - count at an empty schema) / N"
-    printf '  %-8s %-16s %6s %14s %14s %11s %8s\n' program setting N "empty schema" "N tables" "per table" "vs floor"
+    printf '  %-8s %-20s %6s %14s %14s %11s %8s\n' program setting N "empty schema" "N tables" "per table" "vs floor"
     local floor_per
     for tr in "${transports[@]}"; do
       instruction_row floor "$tr" "$instr_tables" "$tr.floor" >/dev/null
@@ -721,7 +738,7 @@ report() {
         "$(verdict "$((ok_small & ok_large))" 'l <= s * 1.10' l="$rss_large" s="$rss_small")"
     done
   fi
-  if runs_part tls; then
+  if runs_part tlsrss; then
     for c in "${tls_choices[@]}"; do
       ok_small=$(all_ok "$smallest" "$work/m/tls-rss.$smallest.$c")
       ok_large=$(all_ok "$largest" "$work/m/tls-rss.$largest.$c")
@@ -735,10 +752,12 @@ report() {
   fi
   # Every timed tabulon run, whatever the part.
   local most
-  most=$(cat "$work"/m/*tabulon* "$work"/m/tls.* "$work"/m/tls-rss.* 2>/dev/null |
-    awk 'NF == 6 && $4 > m { m = $4 } END { print m + 0 }')
-  printf '  peak RSS of every timed tabulon run: %s MiB at most (<= 16: %s)\n' "$(mib "$most")" \
-    "$(verdict 1 'm <= 16384' m="$most")"
+  most=$(find "$work/m" -type f ! -name 'instr.*' \( -name '*.tabulon' -o -name 'tls.*' \
+    -o -name 'tls-rss.*' \) -exec cat {} + | awk 'NF == 6 && $4 > m { m = $4 } END { print m + 0 }')
+  if [ "$most" != 0 ]; then
+    printf '  peak RSS of every timed tabulon run: %s MiB at most (<= 16: %s)\n' "$(mib "$most")" \
+      "$(verdict 1 'm <= 16384' m="$most")"
+  fi
   if runs_part local; then
     if [ "$fd_status" = 0 ] && [ "$fd_files" = "$largest" ]; then
       v=pass

@@ -14,6 +14,7 @@
 #include "mysql/mysql_error.hpp"
 #include "mysql/mysql_library.hpp"
 #include "mysql/session_setup.hpp"
+#include "mysql/timer_slack.hpp"
 #include "mysql/tls_trust.hpp"
 #include "text/go_quote.hpp"
 
@@ -218,6 +219,7 @@ Result<MysqlPtr> connectHandle(const Attempt& a, bool* library_refused) {
   const char* host = a.endpoint.socket.empty() ? a.endpoint.host.c_str() : "localhost";
   const char* socket = a.endpoint.socket.empty() ? nullptr : a.endpoint.socket.c_str();
   const ScopedTrustStore trust(settings.tls);
+  const ScopedTimerSlack precise_pause;
   ScopedIoLimits waits(a.limits, true);
   const bool connected =
       mysql_real_connect(m, host, settings.User.c_str(), settings.Password.c_str(), db,

@@ -32,7 +32,10 @@
 #         BENCH_SIZES on loopback, for peak RSS (slow while TLS set-up is).
 # instr   instructions per table under valgrind's callgrind: tabulon and the
 #         floor over TCP and the socket, tabulon with tls=skip-verify and
-#         tls=true; each as (count at N tables - count at an empty schema) / N.
+#         tls=true; each as (count at N tables - count at an empty schema) / N;
+#         then, from the same runs and one more with tls=true and the system's
+#         trust store, the bundle reads and certificates stored per TLS
+#         connection.
 #
 # It prints tables of medians (wall, ms per table, user and system CPU, peak
 # RSS, wall time relative to the floor or to the run without TLS), the
@@ -506,6 +509,13 @@ if runs_part instr; then
         "${tls_env[@]}" -- "$tabulon"
     done
   done
+  # Verified TLS against the system's trust store, which lacks the sandbox
+  # CA: the listing's connection builds the store once, then fails.
+  say "instructions, one connection with tls=true and the system's trust store"
+  write_config "$work/instr/system-store" bench_0 \
+    "$user:$password@tcp(127.0.0.1:$tls_port)/bench_0$(tls_suffix true)"
+  count_instructions "$work/m/instr.system-store" "$work/instr/system-store" tabulon \
+    -u SSL_CERT_FILE -u SSL_CERT_DIR -- "$tabulon"
   took "instruction counts" "$t0"
 fi
 
@@ -603,6 +613,32 @@ instruction_row() {  # PROGRAM SETTING TABLES KEY [FLOOR_PER_TABLE]
   instructions_per_table=$per
 }
 
+# Calls of the function NAME in a callgrind output file.
+callgrind_calls() {  # FILE NAME
+  awk -v name="$2" '
+    /^c?fn=\(/ {
+      id = substr($0, index($0, "(") + 1)
+      rest = substr(id, index(id, ")") + 1)
+      id = substr(id, 1, index(id, ")") - 1)
+      sub(/^ /, "", rest)
+      if (rest != "") names[id] = rest
+      if ($0 ~ /^cfn=/) callee = names[id]
+      next
+    }
+    /^calls=/ { if (callee == name) { split(substr($0, 7), f, " "); total += f[1] } }
+    END { print total + 0 }' "$1" 2>/dev/null || echo "?"
+}
+
+# One row of bundle reads and stored certificates per connection.
+store_row() {  # SETTING CALLGRIND_FILE CONNECTIONS [NOTE]
+  local reads added
+  reads=$(callgrind_calls "$2" PEM_X509_INFO_read_bio_ex)
+  added=$(callgrind_calls "$2" X509_STORE_add_cert)
+  printf '  tabulon  %-24s bundle reads %5s, certificates stored %6s per connection %s\n' "$1" \
+    "$(awk -v a="$reads" -v n="$3" 'BEGIN { printf "%.1f", a / n }')" \
+    "$(awk -v a="$added" -v n="$3" 'BEGIN { printf "%.1f", a / n }')" "${4:-}"
+}
+
 report() {
   echo "tabulon benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "machine: $(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)," \
@@ -678,6 +714,17 @@ report() {
     for c in "${tls_choices[@]}"; do
       instruction_row tabulon "tcp tls=$c" "$instr_tls_tables" "tls-$c.tabulon"
     done
+    echo
+    echo "certificates parsed into the trust store per TLS connection (callgrind: calls of"
+    echo "PEM_X509_INFO_read_bio_ex, the bundle reader, and X509_STORE_add_cert):"
+    local conns
+    # The listing's connection and one per table.
+    conns=$((instr_tls_tables + 1))
+    for c in "${tls_choices[@]}"; do
+      store_row "tls=$c" "$work/instr/$instr_tls_tables.tls.$c/callgrind.out" "$conns"
+    done
+    store_row "tls=true, system store" "$work/instr/system-store/callgrind.out" 1 \
+      "(connection refused: the sandbox CA is not in it)"
   fi
 
   echo

@@ -117,6 +117,9 @@ Result<std::vector<std::string>> listTables(const Target& t) {
   return names;
 }
 
+// The floor keeps its own bare fetch code on purpose, rather than calling
+// tabulon's, so that it measures the client library without tabulon's code.
+//
 // Prepares `sql`, binds `params` as text and reads every row: a first fetch
 // into zero-sized buffers learns each value's length, then each non-NULL
 // value is fetched into a buffer of that size.

@@ -16,9 +16,6 @@ namespace {
 struct ResultCloser {
   void operator()(MYSQL_RES* r) const { mysql_free_result(r); }
 };
-struct StatementCloser {
-  void operator()(MYSQL_STMT* s) const { mysql_stmt_close(s); }
-};
 
 constexpr std::string_view kBadConnection = "bad connection";
 
@@ -125,7 +122,7 @@ Result<void> Connection::queryWithParams(std::string_view sql,
   if (!mysql_) return fail(std::string(kBadConnection));
   if (options_.interpolate_params) {
     // Statements whose markers do not match the parameters go the prepared
-    // way, where the server reports the mismatch.
+    // way, where the mismatch fails the statement.
     if (auto text = interpolateParams(mysql_.get(), sql, params)) return query(*text, on_row);
   }
   return preparedQuery(sql, params, on_row);
@@ -138,81 +135,47 @@ Result<void> Connection::preparedQuery(std::string_view sql,
   if (auto ok = checkPacket(sql.size() + 1); !ok) return ok;
   if (auto ok = checkPacket(executePacketLength(params)); !ok) return ok;
   ScopedIoLimits limits(options_.limits, false);
-  MYSQL* m = mysql_.get();
-  std::unique_ptr<MYSQL_STMT, StatementCloser> stmt(mysql_stmt_init(m));
+  StatementPtr stmt(mysql_stmt_init(mysql_.get()));
   if (!stmt) return std::unexpected(connectionFailure(limits.timedOut()));
-  MYSQL_STMT* st = stmt.get();
-  // Statement errors are copied out before the statement is closed, which
-  // also happens when a failure closes the connection.
-  auto statementFailure = [&](bool reading_rows = false) {
-    // A connection lost while rows are fetched is recorded on the connection
-    // only; the statement then reports error 0 without a message.
-    if (mysql_stmt_errno(st) == 0 && mysql_errno(mysql_.get()) != 0) {
-      stmt.reset();
-      return std::unexpected(connectionFailure(limits.timedOut(), reading_rows));
-    }
-    const unsigned int number = mysql_stmt_errno(st);
-    const std::string state = serverState(number, mysql_stmt_sqlstate(st)),
-                      message = mysql_stmt_error(st);
-    stmt.reset();
-    return std::unexpected(failure(number, state, message, limits.timedOut(), reading_rows));
-  };
-  if (mysql_stmt_prepare(st, sql.data(), sql.size()) != 0) return statementFailure();
-
-  std::vector<MYSQL_BIND> in(params.size());
-  std::vector<unsigned long> in_lengths(params.size());
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    in_lengths[i] = params[i].size();
-    in[i].buffer_type = MYSQL_TYPE_STRING;
-    in[i].buffer = const_cast<char*>(params[i].data());
-    in[i].buffer_length = in_lengths[i];
-    in[i].length = &in_lengths[i];
+  TextParams bound(params);
+  if (!bound.bindTo(stmt.get()) || !prepareAndExecute(stmt.get(), sql)) {
+    return std::unexpected(statementFailure(stmt, limits.timedOut()));
   }
-  if (mysql_stmt_bind_param(st, in.data()) != 0 || mysql_stmt_execute(st) != 0) {
-    return statementFailure();
-  }
+  return readRows(stmt, limits, on_row);
+}
 
-  // Values are fetched in two steps: the first fetch only reports each
-  // length (a zero-sized buffer), then each value is read into a buffer of
-  // exactly that size. Declared column lengths are far too large to use.
-  const unsigned int width = mysql_stmt_field_count(st);
-  std::vector<MYSQL_BIND> out(width);
-  std::vector<unsigned long> lengths(width);
-  std::vector<my_bool> is_null(width), truncated(width);
-  for (unsigned int i = 0; i < width; ++i) {
-    out[i].buffer_type = MYSQL_TYPE_STRING;
-    out[i].length = &lengths[i];
-    out[i].is_null = &is_null[i];
-    out[i].error = &truncated[i];
-  }
-  if (width > 0 && mysql_stmt_bind_result(st, out.data()) != 0) return statementFailure();
-
-  std::vector<std::string> texts(width);
-  std::vector<std::optional<std::string_view>> values(width);
+Result<void> Connection::readRows(StatementPtr& stmt, const ScopedIoLimits& limits,
+                                  const RowSink& on_row) {
+  TextRows rows;
+  if (!rows.bindTo(stmt.get())) return std::unexpected(statementFailure(stmt, limits.timedOut()));
   for (;;) {
-    const int rc = mysql_stmt_fetch(st);
-    if (rc == MYSQL_NO_DATA) break;
-    if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) return statementFailure(true);
-    for (unsigned int i = 0; i < width; ++i) {
-      if (is_null[i]) {
-        values[i] = std::nullopt;
-        continue;
-      }
-      texts[i].resize(lengths[i]);
-      if (lengths[i] > 0) {
-        MYSQL_BIND one{};
-        unsigned long got = 0;
-        one.buffer_type = MYSQL_TYPE_STRING;
-        one.buffer = texts[i].data();
-        one.buffer_length = lengths[i];
-        one.length = &got;
-        if (mysql_stmt_fetch_column(st, &one, i, 0) != 0) return statementFailure(true);
-      }
-      values[i] = texts[i];
+    switch (rows.next(stmt.get())) {
+      case TextRows::Step::kEnd:
+        return {};
+      case TextRows::Step::kFailed:
+        return std::unexpected(statementFailure(stmt, limits.timedOut(), true));
+      case TextRows::Step::kRow:
+        if (auto ok = on_row(rows.values()); !ok) return ok;
+        break;
     }
-    if (auto ok = on_row(values); !ok) return ok;
   }
-  return {};
+}
+
+Error Connection::statementFailure(StatementPtr& stmt, bool timed_out, bool reading_rows) {
+  // The error is copied out before the statement is closed, which also
+  // happens when the failure closes the connection.
+  MYSQL_STMT* st = stmt.get();
+  // A connection lost while rows are fetched is recorded on the connection
+  // only; the statement then reports error 0 without a message.
+  if (mysql_stmt_errno(st) == 0 && mysql_errno(mysql_.get()) != 0) {
+    stmt.reset();
+    return connectionFailure(timed_out, reading_rows);
+  }
+  const unsigned int number = mysql_stmt_errno(st);
+  const std::string state = serverState(number, mysql_stmt_sqlstate(st)),
+                    message = mysql_stmt_error(st);
+  stmt.reset();
+  return failure(number, state, message, timed_out, reading_rows);
 }
 
 }  // namespace tabulon

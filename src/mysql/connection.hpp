@@ -14,6 +14,7 @@
 
 #include "error.hpp"
 #include "mysql/mysql_library.hpp"
+#include "mysql/prepared_statement.hpp"
 #include "mysql/warning_sink.hpp"
 
 namespace tabulon {
@@ -91,9 +92,16 @@ class Connection {
   // and carried no state; called before anything else is sent or read.
   std::string serverState(unsigned int number, std::string_view library_state) const;
   [[nodiscard]] Result<void> checkPacket(std::uint64_t packet_length) const;
+  // Runs `sql` as a server-side prepared statement with `params` bound.
   [[nodiscard]] Result<void> preparedQuery(std::string_view sql,
                                            std::span<const std::string_view> params,
                                            const RowSink& on_row);
+  // Hands each result row of the executed `stmt` to `on_row`.
+  [[nodiscard]] Result<void> readRows(StatementPtr& stmt, const ScopedIoLimits& limits,
+                                      const RowSink& on_row);
+  // The failure of `stmt`, or of the connection when the statement holds
+  // no error of its own; closes the statement, then maps as failure() does.
+  Error statementFailure(StatementPtr& stmt, bool timed_out, bool reading_rows = false);
 
   MysqlPtr mysql_;
   ConnectionOptions options_;

@@ -13,6 +13,8 @@
 #include "mysql/connect_failure.hpp"
 #include "mysql/mysql_library.hpp"
 #include "mysql/session_setup.hpp"
+#include "mysql/timer_slack.hpp"
+#include "mysql/tls_trust.hpp"
 #include "text/go_quote.hpp"
 
 namespace tabulon {
@@ -138,6 +140,8 @@ Result<MysqlPtr> connectHandle(LoginPlan& plan, WarningSink& warnings) {
   if (settings.multiStatements) flags |= CLIENT_MULTI_STATEMENTS;
   const char* db = settings.DatabaseName.empty() ? nullptr : settings.DatabaseName.c_str();
   const char* socket = plan.endpoint.socket.empty() ? nullptr : plan.endpoint.socket.c_str();
+  const ScopedTrustStore trust(settings.tls);
+  const ScopedTimerSlack precise_pause;
   ScopedIoLimits waits(plan.limits, true);
   // An empty user goes as "" (the guard refuses it before the login is
   // sent); the password is never null, which would read MYSQL_PWD.

@@ -10,9 +10,12 @@
 // "port N" on standard output once it accepts connections. Each accepted
 // client gets its own connection to the target; whatever one side sends is
 // read at once and written to the other side --delay-us (default 500)
-// microseconds after it was read, in order. The end of a stream is passed on
-// after the same delay. A round trip through the relay thus costs twice the
-// delay on top of the direct one.
+// microseconds after it arrived (the kernel's receive time stamp), in order.
+// The end of a stream is passed on after the same delay. A round trip
+// through the relay thus costs twice the delay on top of the direct one. To
+// keep its own wake-up latency out of that, the relay learns how late its
+// timed sleeps end, sleeps that much less and waits out the rest awake, and
+// asks for a higher scheduling priority where it may.
 //
 // The target connection is opened --connect-delay-us after the client's
 // (default three times the delay): on a real network the server accepts a
@@ -21,8 +24,9 @@
 // trips after the client began. The client's own connect() returns at once.
 //
 // Bounds: at most --max-connections (64) clients at once (others wait in
-// the listen queue), at most --max-buffer (1 MiB) held per direction of a
-// connection (reading from that side pauses until it drains). The relay
+// the listen queue); per direction of a connection, reading pauses while
+// --max-buffer (1 MiB) or more is held, so at most that plus one 64 KiB read
+// is held. The relay
 // exits by itself after --idle-exit (60) seconds without any connection,
 // after --max-lifetime (3600) seconds in all, when its parent process goes
 // away, and on SIGTERM or SIGINT. Targets outside 127.0.0.0/8 are refused.
@@ -34,7 +38,6 @@
 // Exit status 0 after a normal stop, 1 when it cannot listen, 2 on a bad
 // command line.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -90,7 +93,7 @@ struct Options {
 
 // A piece of one stream as it was read; no bytes marks the end of the stream.
 struct Chunk {
-  Clock::time_point read_at;
+  Clock::time_point arrived_at;
   std::vector<char> bytes;
   std::size_t sent = 0;
 };
@@ -350,7 +353,7 @@ class Relay {
   std::optional<Clock::time_point> flush(int fd, Stream& s, bool& failed, Clock::time_point now) {
     while (!s.held.empty() && !s.blocked) {
       Chunk& c = s.held.front();
-      const Clock::time_point due = c.read_at + options_.delay;
+      const Clock::time_point due = c.arrived_at + options_.delay;
       if (due > now) return due;
       if (c.bytes.empty()) {
         shutdown(fd, SHUT_WR);
@@ -370,7 +373,7 @@ class Relay {
         break;
       }
       if (c.sent == 0) {
-        const nanoseconds held = sending - c.read_at;
+        const nanoseconds held = sending - c.arrived_at;
         ++stats_.chunks;
         stats_.held_total += held;
         stats_.held_max = std::max(stats_.held_max, held);

@@ -37,8 +37,9 @@ std::string okPacket() { return std::string("\x00\x00\x00\x02\x00\x00\x00", 7); 
 std::string eofPacket() { return std::string("\xfe\x00\x00\x02\x00", 5); }
 
 std::string errorPacket(const FakeError& e) {
-  std::string p = "\xff" + le16(static_cast<unsigned int>(e.number));
-  if (!e.sqlstate.empty()) p += "#" + e.sqlstate;
+  std::string p = "\xff";
+  p += le16(static_cast<unsigned int>(e.number));
+  if (!e.sqlstate.empty()) p += '#' + e.sqlstate;
   return p + e.message;
 }
 

@@ -729,7 +729,7 @@ report() {
 
   echo
   echo "targets:"
-  local ok ok_small ok_large v r own
+  local ok v r own
   if runs_part local; then
     for n in "${sizes[@]}"; do
       for tr in "${transports[@]}"; do
@@ -772,29 +772,27 @@ report() {
       [ "$link" = loopback ] && echo || echo " (no target)"
     done
   fi
-  local rss_small rss_large
+  # One peak-RSS target line: LABEL, the measurements at the smallest and at
+  # the largest size.
+  rss_row() {
+    local ok_small ok_large rss_small rss_large
+    ok_small=$(all_ok "$smallest" "$2")
+    ok_large=$(all_ok "$largest" "$3")
+    rss_small=$(median "$2" 4)
+    rss_large=$(median "$3" 4)
+    printf '  peak RSS %-15s %5s MiB at %d tables (<= 16: %s), %s MiB at %d (within 10%%: %s)\n' \
+      "$1" "$(mib "$rss_large")" "$largest" "$(verdict "$ok_large" 'l <= 16384' l="$rss_large")" \
+      "$(mib "$rss_small")" "$smallest" \
+      "$(verdict "$((ok_small & ok_large))" 'l <= s * 1.10' l="$rss_large" s="$rss_small")"
+  }
   if runs_part local; then
     for tr in "${transports[@]}"; do
-      ok_small=$(all_ok "$smallest" "$work/m/$smallest.$tr.tabulon")
-      ok_large=$(all_ok "$largest" "$work/m/$largest.$tr.tabulon")
-      rss_small=$(median "$work/m/$smallest.$tr.tabulon" 4)
-      rss_large=$(median "$work/m/$largest.$tr.tabulon" 4)
-      printf '  peak RSS %-15s %5s MiB at %d tables (<= 16: %s), %s MiB at %d (within 10%%: %s)\n' \
-        "$tr" "$(mib "$rss_large")" "$largest" "$(verdict "$ok_large" 'l <= 16384' l="$rss_large")" \
-        "$(mib "$rss_small")" "$smallest" \
-        "$(verdict "$((ok_small & ok_large))" 'l <= s * 1.10' l="$rss_large" s="$rss_small")"
+      rss_row "$tr" "$work/m/$smallest.$tr.tabulon" "$work/m/$largest.$tr.tabulon"
     done
   fi
   if runs_part tlsrss; then
     for c in "${tls_choices[@]}"; do
-      ok_small=$(all_ok "$smallest" "$work/m/tls-rss.$smallest.$c")
-      ok_large=$(all_ok "$largest" "$work/m/tls-rss.$largest.$c")
-      rss_small=$(median "$work/m/tls-rss.$smallest.$c" 4)
-      rss_large=$(median "$work/m/tls-rss.$largest.$c" 4)
-      printf '  peak RSS tls=%-11s %5s MiB at %d tables (<= 16: %s), %s MiB at %d (within 10%%: %s)\n' \
-        "$c" "$(mib "$rss_large")" "$largest" "$(verdict "$ok_large" 'l <= 16384' l="$rss_large")" \
-        "$(mib "$rss_small")" "$smallest" \
-        "$(verdict "$((ok_small & ok_large))" 'l <= s * 1.10' l="$rss_large" s="$rss_small")"
+      rss_row "tls=$c" "$work/m/tls-rss.$smallest.$c" "$work/m/tls-rss.$largest.$c"
     done
   fi
   # Every timed tabulon run, whatever the part.

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "schema/database.hpp"
+#include "support/kept_variable.hpp"
 #include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
 
@@ -21,23 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-class KeptVariable {
- public:
-  explicit KeptVariable(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) value_ = v;
-  }
-  ~KeptVariable() {
-    if (value_) {
-      setenv(name_, value_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> value_;
-};
+using testing::KeptVariable;
 
 void setOrUnset(const char* name, const std::optional<std::string>& value) {
   if (value) {

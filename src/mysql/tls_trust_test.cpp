@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/kept_variable.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon {
@@ -83,24 +84,7 @@ TEST(TlsTrustTest, EachChoiceGetsTheStoreItNeeds) {
   }
 }
 
-// Puts a variable back as it was when the test ends.
-class KeptVariable {
- public:
-  explicit KeptVariable(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) value_ = v;
-  }
-  ~KeptVariable() {
-    if (value_) {
-      setenv(name_, value_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> value_;
-};
+using testing::KeptVariable;
 
 TEST(TlsTrustTest, TheEnvironmentChangesOnlyWhileTheScopeLives) {
   const KeptVariable file("SSL_CERT_FILE"), dir("SSL_CERT_DIR");

@@ -6,6 +6,7 @@
 
 #include "link/duration.hpp"
 #include "text/go_quote.hpp"
+#include "text/hex.hpp"
 #include "text/percent.hpp"
 #include "text/utf8.hpp"
 
@@ -13,13 +14,6 @@ namespace tabulon {
 namespace {
 
 constexpr std::string_view kHidden = "***";
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The end of the double-quoted text starting at `s[0]`, just past its
 // closing quote; nullopt when it does not close.
@@ -59,7 +53,7 @@ std::optional<std::string> unquote(std::string_view quoted) {
     }
     char32_t value = 0;
     for (std::size_t d = 1; d <= digits; ++d) {
-      const int v = i + d < body.size() ? hexValue(body[i + d]) : -1;
+      const int v = i + d < body.size() ? hexDigitValue(body[i + d]) : -1;
       if (v < 0) return std::nullopt;
       value = value * 16 + static_cast<char32_t>(v);
     }

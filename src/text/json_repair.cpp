@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "text/hex.hpp"
 #include "text/utf8.hpp"
 
 namespace tabulon {
@@ -13,13 +14,6 @@ namespace {
 constexpr std::string_view kReplacementEscape = "\\ufffd";
 constexpr std::string_view kReplacementBytes = "\xEF\xBF\xBD";
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The code unit of a "\uXXXX" escape starting at `pos`, or nullopt when the
 // text there is not such an escape. Malformed escapes are left for the
 // parser to reject.
@@ -27,7 +21,7 @@ std::optional<char32_t> unicodeEscapeAt(std::string_view s, std::size_t pos) {
   if (pos + 6 > s.size() || s[pos] != '\\' || s[pos + 1] != 'u') return std::nullopt;
   char32_t unit = 0;
   for (std::size_t i = pos + 2; i < pos + 6; ++i) {
-    const int digit = hexValue(s[i]);
+    const int digit = hexDigitValue(s[i]);
     if (digit < 0) return std::nullopt;
     unit = unit * 16 + static_cast<char32_t>(digit);
   }

@@ -66,6 +66,24 @@ TEST(CheckModeTest, ReportsCurrentChangedMissingAndStaleFilesAndWritesNothing) {
   EXPECT_FALSE(pathExists(dir.path() + "/out"));
 }
 
+TEST(CheckModeTest, WithoutOutputDirTheFilesAreLookedForBelowTheWorkingDirectory) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("check_no_out", "CREATE TABLE users (id INT);");
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            R"({"module_name": "example/app", "db_list": [{"pkg": "model", "const": "Db", )"
+            R"("db_name": "check_no_out", "link": ")" +
+                s->tcpLink("check_no_out") + R"("}]})");
+  ASSERT_EQ(runTabulon(dir.path()).status, 0);
+  std::filesystem::copy_file(dir.path() + "/model/users.go", dir.path() + "/model/old_users.go");
+  const RunResult r = check(dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "stale model/old_users.go\n"
+            "check: 1 current, 0 changed, 0 missing, 1 stale, 0 failed\n");
+}
+
 TEST(CheckModeTest, FailedListingsAndTablesCountAsFailed) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "link/link.hpp"
-#include "model/names.hpp"
 #include "run/console.hpp"
+#include "run/entry_check.hpp"
 #include "run/read_file.hpp"
 #include "run/run_loop.hpp"
 #include "run/system_ports.hpp"
@@ -150,11 +150,11 @@ int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_ke
   for (std::size_t i = 0; i < recording.listings.size(); ++i) {
     const ListItem& item = config.DbLisit[i];
     const auto& listing = recording.listings[i];
-    const std::string dir = config.OutputDir + "/" + item.Pkg;
+    const std::string dir = entryDirectory(item, config);
     dirs.insert(dir);
     for (const std::string& name : listing) {
       if (!item.Table.empty() && !IsInSlice(item.Table, name)) continue;
-      producers[normalPath(dir + "/" + toSnakeCase(name) + ".go")].push_back({i, name});
+      producers[normalPath(modelFilePath(dir, name))].push_back({i, name});
     }
     for (const std::string& wanted : item.Table) {
       if (!IsInSlice(listing, wanted)) {

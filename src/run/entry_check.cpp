@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "model/go_names.hpp"
+#include "model/names.hpp"
 #include "text/go_quote.hpp"
 
 namespace tabulon {
@@ -32,6 +33,10 @@ Result<void> checkEntry(const ListItem& item, const Config& config) {
 std::string entryDirectory(const ListItem& item, const Config& config) {
   if (config.OutputDir.empty()) return item.Pkg;
   return config.OutputDir + "/" + item.Pkg;
+}
+
+std::string modelFilePath(const std::string& dir, std::string_view table_name) {
+  return dir + "/" + toSnakeCase(table_name) + ".go";
 }
 
 }  // namespace tabulon

@@ -4,6 +4,7 @@
 #define TABULON_RUN_ENTRY_CHECK_HPP_
 
 #include <string>
+#include <string_view>
 
 #include "error.hpp"
 #include "run/config.hpp"
@@ -23,6 +24,10 @@ namespace tabulon {
 // The directory of the entry's files: OutputDir + "/" + Pkg, or Pkg alone
 // (the working directory's subdirectory) when OutputDir is empty.
 std::string entryDirectory(const ListItem& item, const Config& config);
+
+// The model file of table `table_name` in the entry directory `dir`:
+// dir + "/" + toSnakeCase(table_name) + ".go".
+std::string modelFilePath(const std::string& dir, std::string_view table_name);
 
 }  // namespace tabulon
 

@@ -2,7 +2,6 @@
 
 #include "model/model_safety.hpp"
 #include "model/model_text.hpp"
-#include "model/names.hpp"
 #include "model/template_data.hpp"
 #include "run/entry_check.hpp"
 
@@ -29,7 +28,7 @@ Result<void> processTable(const ListItem& item, std::string_view table_name, con
 
   const std::string dir = entryDirectory(item, config);
   if (auto made = files.createDirectories(dir); !made) return made;
-  return files.writeFile(dir + "/" + toSnakeCase(table_name) + ".go", renderModelFile(data));
+  return files.writeFile(modelFilePath(dir, table_name), renderModelFile(data));
 }
 
 }  // namespace tabulon

@@ -8,7 +8,8 @@ packages=(
   libmariadb-dev libssl-dev libicu-dev nlohmann-json3-dev tzdata
   libgtest-dev libgmock-dev googletest
   mariadb-server mariadb-client openssl
-  golang-go
+  golang-go golang-github-go-sql-driver-mysql-dev golang-github-jinzhu-inflection-dev
+  golang-github-jinzhu-now-dev golang-golang-x-text-dev
   clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format
   time valgrind
   dpkg-dev file man-db

@@ -14,10 +14,17 @@ namespace tabulon {
 // for. Warnings go to `warnings`, which must outlive the connection;
 // messages show the parts of the connection string as `shown` says. Nothing
 // is left open on failure. Nothing is taken from the environment or from
-// option files: every value the library uses is passed explicitly.
+// option files: every value the library uses is passed explicitly. When
+// the login itself fails and `login_error` is not null, it receives the
+// library's error number (see isConnectionLimitError).
 [[nodiscard]] Result<Connection> setUpConnection(const LinkSettings& settings,
-                                                 WarningSink& warnings,
-                                                 const ShownLink& shown = {});
+                                                 WarningSink& warnings, const ShownLink& shown = {},
+                                                 unsigned int* login_error = nullptr);
+
+// True for the errors of a server that refuses one more connection because
+// it, or the account, has as many as it allows: 1040 (max_connections) and
+// 1203 (max_user_connections).
+bool isConnectionLimitError(unsigned int number);
 
 }  // namespace tabulon
 

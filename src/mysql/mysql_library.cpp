@@ -111,6 +111,15 @@ Result<void> ensureMysqlLibrary() {
   return outcome;
 }
 
+MysqlThreadScope::MysqlThreadScope() {
+  // The library must be started once before any thread of its own.
+  ready_ = ensureMysqlLibrary() && mysql_thread_init() == 0;
+}
+
+MysqlThreadScope::~MysqlThreadScope() {
+  if (ready_) mysql_thread_end();
+}
+
 bool hasDataLimits(const IoLimits& limits) {
   return limits.read > Duration::zero() || limits.write > Duration::zero();
 }

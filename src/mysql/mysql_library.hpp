@@ -15,6 +15,20 @@ namespace tabulon {
 // calls return the first outcome at once.
 [[nodiscard]] Result<void> ensureMysqlLibrary();
 
+// Makes the calling thread ready for the library while the object lives
+// (mysql_thread_init, then mysql_thread_end), for threads other than the
+// main one. Starts the library first when needed.
+class MysqlThreadScope {
+ public:
+  MysqlThreadScope();
+  ~MysqlThreadScope();
+  MysqlThreadScope(const MysqlThreadScope&) = delete;
+  MysqlThreadScope& operator=(const MysqlThreadScope&) = delete;
+
+ private:
+  bool ready_ = false;
+};
+
 // Time limits for the blocking waits of one connection. A limit of zero or
 // less means none. `connect` covers only waiting for the TCP connection to be
 // accepted; `read` and `write` cover each single wait for data.

@@ -64,6 +64,11 @@ class RecordingSchemaSource final : public SchemaSource {
     return inner_.openTable(link);
   }
 
+  Result<std::unique_ptr<ColumnReader>> openReader(std::string_view link,
+                                                   WarningSink& warnings) override {
+    return inner_.openReader(link, warnings);
+  }
+
   std::vector<std::vector<std::string>> listings;
 
  private:
@@ -80,6 +85,7 @@ class CheckConsole final : public Console {
     ++failed;
     inner_.log(message);
   }
+  void warn(std::string_view message) override { inner_.warn(message); }
 
   std::size_t failed = 0;
 
@@ -123,7 +129,7 @@ struct Producer {
 }  // namespace
 
 int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_keys,
-                 SchemaSource& schema, Console& console) {
+                 SchemaSource& schema, Console& console, int jobs) {
   for (const UnknownKey& key : unknown_keys) {
     std::string line = "warning: tabulon.json: unknown key " + key.path;
     if (!key.suggestion.empty()) line += " (did you mean " + key.suggestion + "?)";
@@ -141,7 +147,7 @@ int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_ke
   RecordingSchemaSource recording(schema);
   ComparingFileStore files(console);
   CheckConsole run_console(console);
-  const int status = runEntries(config, recording, files, run_console);
+  const int status = runEntries(config, recording, files, run_console, jobs);
 
   // What each listed entry's picked tables write, and the filter names that
   // picked nothing.
@@ -198,7 +204,7 @@ int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_ke
   return clean ? 0 : 1;
 }
 
-int runCheck() {
+int runCheck(int jobs) {
   std::vector<UnknownKey> unknown_keys;
   auto config = loadConfig("./tabulon.json", &unknown_keys);
   if (!config) fatalStop(config.error().message, config.error().cause);
@@ -206,7 +212,7 @@ int runCheck() {
   ConsoleWarnings warnings;
   MysqlSchemaSource schema(warnings);
   ProcessConsole console;
-  return checkEntries(*config, unknown_keys, schema, console);
+  return checkEntries(*config, unknown_keys, schema, console, jobs);
 }
 
 }  // namespace tabulon

@@ -26,13 +26,14 @@ namespace tabulon {
 // Checks every picked table of `config` and prints the report on `console`.
 // `unknown_keys` are those the decoder met. Returns 0 when every model file
 // is current and nothing failed or is stale, 1 otherwise; warnings do not
-// change it.
+// change it. `jobs` as for runEntries.
 int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_keys,
-                 SchemaSource& schema, Console& console);
+                 SchemaSource& schema, Console& console, int jobs = 0);
 
 // Loads "./tabulon.json" and checks it against the real databases and
-// files. A configuration failure ends the process with status 2.
-int runCheck();
+// files, with `jobs` as for runEntries. A configuration failure ends the
+// process with status 2.
+int runCheck(int jobs = 0);
 
 }  // namespace tabulon
 

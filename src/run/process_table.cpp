@@ -20,11 +20,16 @@ Result<void> processTable(const ListItem& item, std::string_view table_name, con
   // be read leaves no directory and no file behind.
   auto columns = (*handle)->getColumns(item.DBName, table_name);
   if (!columns) return std::unexpected(columns.error());
+  return writeTable(item, table_name, *columns, config, files, declared);
+}
 
+Result<void> writeTable(const ListItem& item, std::string_view table_name,
+                        const std::vector<ColumnInfo>& columns, const Config& config,
+                        FileStore& files, DeclaredNames& declared) {
   const ModelTarget target{
       .PackageName = item.Pkg, .ModulePath = config.ModuleName, .Const = item.Const};
-  const ModelTemplateData data = prepareTemplateData(table_name, *columns, target);
-  if (auto safe = checkModelSafety(data, *columns); !safe) return safe;
+  const ModelTemplateData data = prepareTemplateData(table_name, columns, target);
+  if (auto safe = checkModelSafety(data, columns); !safe) return safe;
 
   const std::string dir = entryDirectory(item, config);
   const auto path = modelFilePath(dir, table_name);

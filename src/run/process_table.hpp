@@ -3,6 +3,7 @@
 #define TABULON_RUN_PROCESS_TABLE_HPP_
 
 #include <string_view>
+#include <vector>
 
 #include "error.hpp"
 #include "run/config.hpp"
@@ -22,6 +23,13 @@ namespace tabulon {
 [[nodiscard]] Result<void> processTable(const ListItem& item, std::string_view table_name,
                                         const Config& config, SchemaSource& schema,
                                         FileStore& files, DeclaredNames& declared);
+
+// The part of processTable after the columns have been read: derives the
+// model from `columns`, checks it and writes it. The entry must have passed
+// checkEntry.
+[[nodiscard]] Result<void> writeTable(const ListItem& item, std::string_view table_name,
+                                      const std::vector<ColumnInfo>& columns, const Config& config,
+                                      FileStore& files, DeclaredNames& declared);
 
 }  // namespace tabulon
 

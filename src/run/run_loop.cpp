@@ -4,7 +4,9 @@
 
 #include "output/file_size_signal.hpp"
 #include "run/console.hpp"
+#include "run/entry_check.hpp"
 #include "run/process_table.hpp"
+#include "run/reader_pool.hpp"
 #include "run/system_ports.hpp"
 
 namespace tabulon {
@@ -13,7 +15,47 @@ bool IsInSlice(const std::vector<std::string>& slice, std::string_view val) {
   return std::ranges::find(slice, val) != slice.end();
 }
 
-int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Console& console) {
+namespace {
+
+void report(const Result<void>& done, const ListItem& item, std::string_view name,
+            Console& console) {
+  if (!done) {
+    console.log("Failed to generate model for table " + std::string(name) + ": " +
+                done.error().message);
+  } else {
+    console.print("Generated model for db,table: " + item.DBName + "," + std::string(name) + "\n");
+  }
+}
+
+// One entry's picked tables with their columns read over `jobs` connections.
+void runEntryWithJobs(const ListItem& item, const std::vector<std::string>& tables,
+                      const Config& config, SchemaSource& schema, FileStore& files,
+                      Console& console, DeclaredNames& declared, int jobs) {
+  std::vector<std::string_view> picked;
+  for (const std::string& name : tables) {
+    if (item.Table.empty() || IsInSlice(item.Table, name)) picked.push_back(name);
+  }
+  if (auto entry = checkEntry(item, config); !entry) {
+    for (std::string_view name : picked) report(entry, item, name, console);
+    return;
+  }
+  ReaderPool pool(schema, item.Link, item.DBName, picked, jobs);
+  for (std::string_view name : picked) {
+    TableRead read = pool.next();
+    for (const std::string& warning : read.warnings) console.warn(warning);
+    if (!read.columns) {
+      report(std::unexpected(read.columns.error()), item, name, console);
+    } else {
+      report(writeTable(item, name, *read.columns, config, files, declared), item, name, console);
+    }
+  }
+  for (const std::string& warning : pool.finish()) console.warn(warning);
+}
+
+}  // namespace
+
+int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Console& console,
+               int jobs) {
   DeclaredNames declared;
   for (const ListItem& item : config.DbLisit) {
     auto tables = schema.getTables(item.Link);
@@ -21,19 +63,19 @@ int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Con
       console.log("Failed to get tables:" + tables.error().message);
       return 1;
     }
+    if (jobs > 0) {
+      runEntryWithJobs(item, *tables, config, schema, files, console, declared, jobs);
+      continue;
+    }
     for (const std::string& name : *tables) {
       if (!item.Table.empty() && !IsInSlice(item.Table, name)) continue;
-      if (auto done = processTable(item, name, config, schema, files, declared); !done) {
-        console.log("Failed to generate model for table " + name + ": " + done.error().message);
-      } else {
-        console.print("Generated model for db,table: " + item.DBName + "," + name + "\n");
-      }
+      report(processTable(item, name, config, schema, files, declared), item, name, console);
     }
   }
   return 0;
 }
 
-int runTabulon() {
+int runTabulon(int jobs) {
   auto config = loadConfig("./tabulon.json");
   if (!config) fatalStop(config.error().message, config.error().cause);
 
@@ -42,7 +84,7 @@ int runTabulon() {
   MysqlSchemaSource schema(warnings);
   DiskFileStore files;
   ProcessConsole console;
-  return runEntries(*config, schema, files, console);
+  return runEntries(*config, schema, files, console, jobs);
 }
 
 }  // namespace tabulon

@@ -166,7 +166,8 @@ void setKeepAlive(MYSQL* m, const Endpoint& endpoint, WarningSink& warnings) {
 }  // namespace
 
 bool isConnectionLimitError(unsigned int number) {
-  return number == ER_CON_COUNT_ERROR || number == ER_TOO_MANY_USER_CONNECTIONS;
+  return number == ER_CON_COUNT_ERROR || number == ER_TOO_MANY_USER_CONNECTIONS ||
+         number == ER_USER_LIMIT_REACHED;
 }
 
 Result<Connection> setUpConnection(const LinkSettings& settings, WarningSink& warnings,

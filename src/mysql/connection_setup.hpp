@@ -22,8 +22,9 @@ namespace tabulon {
                                                  unsigned int* login_error = nullptr);
 
 // True for the errors of a server that refuses one more connection because
-// it, or the account, has as many as it allows: 1040 (max_connections) and
-// 1203 (max_user_connections).
+// it, or the account, has as many as it allows: 1040 (max_connections),
+// 1203 (the server's max_user_connections) and 1226 (an account's own
+// limits, such as MAX_USER_CONNECTIONS).
 bool isConnectionLimitError(unsigned int number);
 
 }  // namespace tabulon

@@ -1,6 +1,7 @@
 #include "run/reader_pool.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace tabulon {
 namespace {

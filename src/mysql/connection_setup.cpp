@@ -29,12 +29,12 @@ struct LoginPlan {
 };
 
 // The collation ID to announce, or the error for an unknown collation.
-Result<unsigned int> loginCollation(const LinkSettings& settings, const ShownLink& shown) {
+Result<unsigned int> loginCollation(const LinkSettings& settings) {
   if (settings.collation.empty()) return kDefaultCollationId;
   if (auto id = collationId(settings.collation)) return *id;
   if (settings.charset.empty()) return kDefaultCollationId;
-  const std::string& name = shown.collation_hidden ? shown.collation : settings.collation;
-  return fail("unknown collation: " + quoteText(name));
+  return fail("unknown collation: " +
+              quoteText(settings.shown.collation.value_or(settings.collation)));
 }
 
 GuardConfig guardConfigFor(const LinkSettings& settings, const Endpoint& endpoint,
@@ -163,12 +163,11 @@ void setKeepAlive(MYSQL* m, const Endpoint& endpoint, WarningSink& warnings) {
 
 }  // namespace
 
-Result<Connection> setUpConnection(const LinkSettings& settings, WarningSink& warnings,
-                                   const ShownLink& shown) {
+Result<Connection> setUpConnection(const LinkSettings& settings, WarningSink& warnings) {
   if (auto ready = ensureMysqlLibrary(); !ready) return std::unexpected(ready.error());
-  auto endpoint = endpointFor(settings, shown);
+  auto endpoint = endpointFor(settings);
   if (!endpoint) return std::unexpected(endpoint.error());
-  auto collation = loginCollation(settings, shown);
+  auto collation = loginCollation(settings);
   if (!collation) return std::unexpected(collation.error());
 
   IoLimits limits{

@@ -62,6 +62,14 @@ void prepareTls(MYSQL* m, GuardConfig& config) {
     const my_bool on = 1;
     mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
   }
+  if (config.trust) {
+    // The library reads both when it builds the TLS context, inside the
+    // guard's first write.
+    if (config.trust->ca_file) mysql_optionsv(m, MYSQL_OPT_SSL_CA, config.trust->ca_file->c_str());
+    if (config.trust->ca_path) {
+      mysql_optionsv(m, MYSQL_OPT_SSL_CAPATH, config.trust->ca_path->c_str());
+    }
+  }
   if (hasDataLimits(config.limits) && !boundWaitsBySocket(mysql_get_socket(m), config.limits)) {
     config.warnings->warn(std::string("set socket time-outs: ") + std::strerror(errno));
   }

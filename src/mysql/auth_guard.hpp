@@ -17,6 +17,7 @@
 #include "error.hpp"
 #include "mysql/auth_methods.hpp"
 #include "mysql/mysql_library.hpp"
+#include "mysql/tls_trust.hpp"
 #include "mysql/warning_sink.hpp"
 
 namespace tabulon {
@@ -43,6 +44,10 @@ struct GuardConfig {
   // asked for, the library refuses a server without TLS before the guard
   // runs, so with a plain-text fallback the guard asks for it instead.
   bool verify_if_tls = false;
+  // Verified TLS: the trusted certificates, named on the handle once the
+  // server turns out to offer TLS (naming a CA earlier would turn TLS on
+  // for a plain-text fallback too).
+  std::optional<TrustPaths> trust;
   bool empty_user = false;        // the settings name no user
   unsigned int collation_id = 0;  // 0: leave the library's choice
   AuthPermissions allow;

@@ -45,6 +45,7 @@ GuardConfig guardConfigFor(const LinkSettings& settings, const Endpoint& endpoin
   guard.allow_plaintext =
       settings.allowFallbackToPlaintext || settings.tls == TlsChoice::kPreferred;
   guard.verify_if_tls = settings.tls == TlsChoice::kVerified && guard.allow_plaintext;
+  if (settings.tls == TlsChoice::kVerified) guard.trust = verifiedTrustPathsNow();
   guard.empty_user = settings.User.empty();
   guard.collation_id = collation_id;
   guard.allow = AuthPermissions{.native = settings.allowNativePasswords,
@@ -82,7 +83,7 @@ void applyTlsOptions(MYSQL* m, TlsChoice tls, bool allow_plaintext) {
   const my_bool on = 1;
   if (tls == TlsChoice::kNone) return;  // any TLS option would switch TLS on
   // No CA: giving one would turn on chain checking for the unverified
-  // choices; the verified one uses the system's trusted certificates.
+  // choices; the guard names the verified one's store (see GuardConfig).
   mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
   // With a plain-text fallback the guard asks for verification once it has
   // seen that the server offers TLS (see GuardConfig::verify_if_tls).
@@ -140,7 +141,6 @@ Result<MysqlPtr> connectHandle(LoginPlan& plan, WarningSink& warnings) {
   if (settings.multiStatements) flags |= CLIENT_MULTI_STATEMENTS;
   const char* db = settings.DatabaseName.empty() ? nullptr : settings.DatabaseName.c_str();
   const char* socket = plan.endpoint.socket.empty() ? nullptr : plan.endpoint.socket.c_str();
-  const ScopedTrustStore trust(settings.tls);
   const ScopedTimerSlack precise_pause;
   ScopedIoLimits waits(plan.limits, true);
   // An empty user goes as "" (the guard refuses it before the login is

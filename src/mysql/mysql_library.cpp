@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "mysql/auth_guard.hpp"
+#include "mysql/tls_trust.hpp"
 
 namespace tabulon {
 namespace {
@@ -102,6 +103,7 @@ Result<void> ensureMysqlLibrary() {
   static std::once_flag once;
   static Result<void> outcome;
   std::call_once(once, [] {
+    startTrustStore();
     if (mysql_library_init(0, nullptr, nullptr) != 0) {
       outcome = fail("could not initialise the MySQL client library");
       return;

@@ -11,8 +11,11 @@
 
 namespace tabulon {
 
-// Starts the library and registers the guard plugin, once per process; later
-// calls return the first outcome at once.
+// Starts the library, captures the trust store's locations and registers the
+// guard plugin, once per process; later calls return the first outcome at
+// once. The first call changes the process environment once (see
+// startTrustStore): make it before starting threads that read the
+// environment. Safe to call from several threads.
 [[nodiscard]] Result<void> ensureMysqlLibrary();
 
 // Time limits for the blocking waits of one connection. A limit of zero or

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mysql/auth_methods.hpp"
+#include "mysql/mysql_library.hpp"
 #include "schema/database.hpp"
 #include "support/fake_mysql.hpp"
 #include "support/loopback.hpp"
@@ -417,6 +418,46 @@ TEST(ConnectionFakeTest, GreetingsOfUnsupportedProtocols) {
       const Outcome out = runQuery(settings);
       EXPECT_EQ(messageOf(out.result), c.want) << static_cast<int>(choice);
       EXPECT_EQ(server.received(), "") << c.want << " " << static_cast<int>(choice);
+    }
+  }
+}
+
+// With a client library of another series, nothing is written into its
+// structures: the login goes through the guard's longer way, and a fallback
+// to plain text, which needs the library to forget the TLS request, is
+// refused before anything is sent.
+TEST(ConnectionFakeTest, AnotherLibrarySeriesGetsNoWritesIntoItsStructures) {
+  const ScopedUnknownLibrary unknown;
+  const std::string refusal =
+      "server does not support TLS, and tabulon falls back to plain text only with the MySQL "
+      "client library it was built for (MariaDB Connector/C 3.3.x; this one is " +
+      std::string(mysql_get_client_info()) + ")";
+  const struct {
+    bool server_tls;
+    TlsChoice tls;
+    bool fallback;
+    std::string want;
+  } cases[] = {
+      {false, TlsChoice::kNone, false, "ok"},
+      {true, TlsChoice::kPreferred, true, "ok"},
+      {false, TlsChoice::kPreferred, true, refusal},
+      {false, TlsChoice::kUnverified, true, refusal},
+  };
+  for (const auto& c : cases) {
+    FakeScript script;
+    if (c.server_tls) offerTls(script);
+    FakeMysqlServer server(script);
+    LinkSettings settings = fakeSettings(server);
+    settings.tls = c.tls;
+    settings.allowFallbackToPlaintext = c.fallback;
+    const Outcome out = runQuery(settings);
+    const std::string label = std::to_string(static_cast<int>(c.tls)) + " " + c.want;
+    EXPECT_EQ(messageOf(out.result), c.want) << label;
+    if (c.want == "ok") {
+      // The login names the guard: the greeting was not handed over.
+      EXPECT_THAT(server.received(), HasSubstr("tabulon_guard")) << label;
+    } else {
+      EXPECT_EQ(server.received(), "") << label;
     }
   }
 }

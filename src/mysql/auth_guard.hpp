@@ -55,6 +55,10 @@ struct GuardConfig {
   IoLimits limits;
   // "_server_host" is sent only for an address with a host and a port.
   bool send_server_host = true;
+  // The library is the series tabulon was built for (libraryInternalsUsable):
+  // the guard may hand the greeting over and forget a TLS request after a
+  // fallback; otherwise it takes the longer way and refuses the fallback.
+  bool internals_usable = false;
   // Receives the guard's warnings; never null while the guard runs.
   WarningSink* warnings = nullptr;
 

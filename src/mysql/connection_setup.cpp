@@ -53,6 +53,7 @@ GuardConfig guardConfigFor(const LinkSettings& settings, const Endpoint& endpoin
                                 .old = settings.allowOldPasswords};
   guard.limits = limits;
   guard.send_server_host = endpoint.socket.empty() && endpoint.named_host;
+  guard.internals_usable = libraryInternalsUsable();
   guard.warnings = &warnings;
   return guard;
 }

@@ -84,6 +84,14 @@ std::optional<GreetingLayout> greetingLayout(const MYSQL* m) {
 
 }  // namespace
 
+bool isVerifiedLibrary(unsigned long running_id, std::string_view running_text) {
+  const auto series = [](unsigned long id) { return id / 100; };  // 3.3.20 -> 303
+  if (series(running_id) != series(MARIADB_PACKAGE_VERSION_ID)) return false;
+  const std::string prefix =
+      std::to_string(running_id / 10000) + "." + std::to_string(running_id / 100 % 100) + ".";
+  return running_text.starts_with(prefix);
+}
+
 bool announceCollation(MYSQL* m, unsigned int id) {
   // The login packet carries m->charset->nr, read when the packet is built.
   const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(id);
@@ -101,10 +109,20 @@ bool adoptClientCharset(MYSQL* m, const char* charset) {
   return true;
 }
 
-void forgetTlsRequest(MYSQL* m) {
+bool forgetTlsRequest(MYSQL* m) {
   // caching_sha2_password reads options.use_ssl as "the connection is
-  // encrypted", even after the library fell back to plain text.
+  // encrypted", even after the library fell back to plain text. The library
+  // reports the same field as MYSQL_OPT_SSL_ENFORCE: it must read as set
+  // before and as cleared after the write.
+  const auto enforced = [m] {
+    my_bool value = 2;
+    return mysql_get_optionv(m, MYSQL_OPT_SSL_ENFORCE, &value) == 0 ? value : 2;
+  };
+  if (m->options.use_ssl != 1 || enforced() != 1) return false;
   m->options.use_ssl = 0;
+  if (enforced() == 0) return true;
+  m->options.use_ssl = 1;
+  return false;
 }
 
 void setConnectError(MYSQL* m, unsigned int number, std::string_view message) {

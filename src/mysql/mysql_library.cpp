@@ -5,11 +5,13 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
 
 #include "mysql/auth_guard.hpp"
+#include "mysql/library_internals.hpp"
 #include "mysql/tls_trust.hpp"
 
 namespace tabulon {
@@ -19,6 +21,11 @@ namespace {
 // limits of the connection in use travel through the thread. The tool runs
 // one connection at a time per thread.
 thread_local IoWaitState t_wait;
+
+// Set once, inside ensureMysqlLibrary's call_once, which orders it before
+// every read that follows a call of ensureMysqlLibrary.
+bool g_internals_usable = false;
+std::atomic<int> g_unknown_library_scopes{0};
 
 timespec toTimespec(Duration d) {
   const auto secs = std::chrono::duration_cast<std::chrono::seconds>(d);
@@ -108,10 +115,17 @@ Result<void> ensureMysqlLibrary() {
       outcome = fail("could not initialise the MySQL client library");
       return;
     }
+    g_internals_usable = isVerifiedLibrary(mysql_get_client_version(), mysql_get_client_info());
     outcome = registerAuthGuard();
   });
   return outcome;
 }
+
+bool libraryInternalsUsable() { return g_internals_usable && g_unknown_library_scopes.load() == 0; }
+
+ScopedUnknownLibrary::ScopedUnknownLibrary() { ++g_unknown_library_scopes; }
+
+ScopedUnknownLibrary::~ScopedUnknownLibrary() { --g_unknown_library_scopes; }
 
 bool hasDataLimits(const IoLimits& limits) {
   return limits.read > Duration::zero() || limits.write > Duration::zero();

@@ -18,6 +18,21 @@ namespace tabulon {
 // environment. Safe to call from several threads.
 [[nodiscard]] Result<void> ensureMysqlLibrary();
 
+// True when the library loaded is the series the code was built for (see
+// isVerifiedLibrary), so that tabulon may reach into its structures: hand
+// the greeting's data over and forget a TLS request after a fallback.
+// Decided once by ensureMysqlLibrary; false before it ran.
+bool libraryInternalsUsable();
+
+// For tests: makes libraryInternalsUsable() false while the object lives.
+class ScopedUnknownLibrary {
+ public:
+  ScopedUnknownLibrary();
+  ~ScopedUnknownLibrary();
+  ScopedUnknownLibrary(const ScopedUnknownLibrary&) = delete;
+  ScopedUnknownLibrary& operator=(const ScopedUnknownLibrary&) = delete;
+};
+
 // Time limits for the blocking waits of one connection. A limit of zero or
 // less means none. `connect` covers only waiting for the TCP connection to be
 // accepted; `read` and `write` cover each single wait for data.

@@ -422,6 +422,20 @@ TEST(ConnectionFakeTest, GreetingsOfUnsupportedProtocols) {
   }
 }
 
+// The method name follows the server version, which may be of any length.
+TEST(ConnectionFakeTest, ALongServerVersionLeavesTheGreetingReadable) {
+  for (const std::size_t length : {250, 256, 300, 1000}) {
+    FakeScript script;
+    script.server_version = std::string(length, '9');
+    FakeMysqlServer server(script);
+    const Outcome out = runQuery(fakeSettings(server));
+    EXPECT_EQ(messageOf(out.result), "ok") << length;
+    EXPECT_EQ(out.err, "") << length;
+    // The greeting's method answered it: the login names that method.
+    EXPECT_THAT(server.received(), HasSubstr("mysql_native_password")) << length;
+  }
+}
+
 // With a client library of another series, nothing is written into its
 // structures: the login goes through the guard's longer way, and a fallback
 // to plain text, which needs the library to forget the TLS request, is

@@ -69,8 +69,10 @@ std::optional<GreetingLayout> greetingLayout(const MYSQL* m) {
   const unsigned char* p = m->net.read_pos;
   const unsigned char* end = m->net.buff_end;
   if (p == nullptr || end == nullptr || p >= end) return std::nullopt;
+  // The server version, however long, up to its NUL.
   const std::size_t version = 1;
-  const std::size_t after_version = version + boundedText(p + version, end, 256).size() + 1;
+  const std::size_t after_version =
+      version + boundedText(p + version, end, static_cast<std::size_t>(end - p)).size() + 1;
   GreetingLayout layout{};
   layout.scramble_length = after_version + 4 + 8 + 1 + 2 + 1 + 2 + 2;
   if (p + layout.scramble_length >= end) return std::nullopt;

@@ -48,7 +48,7 @@ std::string greeting(const FakeScript& script) {
   if (!script.tls_cert_file.empty()) caps |= kClientSsl;
   std::string p;
   p += char(script.protocol_version);
-  p += "5.7.99-fake";
+  p += script.server_version;
   p += '\0';
   p += std::string("\x07\x00\x00\x00", 4);  // connection ID
   p += kScramble.substr(0, 8);

@@ -53,6 +53,8 @@ struct FakeScript {
   std::string file_name = {};
   // Stop reading once logged in, so that large writes block.
   bool stop_reading_after_login = false;
+  // The server version the greeting names.
+  std::string server_version = "5.7.99-fake";
   // The greeting's protocol version, and whether it announces the 4.1
   // protocol.
   int protocol_version = 10;

@@ -422,6 +422,31 @@ TEST(ConnectionFakeTest, GreetingsOfUnsupportedProtocols) {
   }
 }
 
+// Replies to the login that the library cannot parse end in the tool's
+// words, never in the library's "unknown error".
+TEST(ConnectionFakeTest, MalformedRepliesToTheLoginAreNamedAsSuch) {
+  // Errors too short to hold a number; switch requests to a permitted
+  // method without its data.
+  for (const std::string& reply : {std::string("\xff\x15", 2), std::string("\xff", 1),
+                                   std::string("\xfemysql_native_password", 22),
+                                   std::string("\xfemysql_native_password\0", 23),
+                                   std::string("\xfe"
+                                               "caching_sha2_password\0",
+                                               23)}) {
+    FakeScript script;
+    script.login_reply = reply;
+    FakeMysqlServer server(script);
+    LinkSettings settings = fakeSettings(server);
+    settings.readTimeout = kLimit;
+    Outcome out;
+    finishes([&] { out = runQuery(settings); });
+    EXPECT_EQ(messageOf(out.result), "invalid connection") << reply.size();
+    EXPECT_EQ(withoutPlaces(out.err),
+              "[mysql] @: read tcp " + settings.Address + ": malformed packet\n")
+        << reply.size();
+  }
+}
+
 // The method name follows the server version, which may be of any length.
 TEST(ConnectionFakeTest, ALongServerVersionLeavesTheGreetingReadable) {
   for (const std::size_t length : {250, 256, 300, 1000}) {

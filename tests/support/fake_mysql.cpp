@@ -319,6 +319,11 @@ void FakeMysqlServer::converse(Channel& channel) {
     channel.writePacket(errorPacket(*script_.login_error), ++seq);
     return;
   }
+  if (!script_.login_reply.empty()) {
+    channel.writePacket(script_.login_reply, ++seq);
+    stall();
+    return;
+  }
   if (!authenticate(channel, seq)) return;
   if (faultAt(FakeScript::Step::kFinalOk)) return;
   if (!channel.writePacket(okPacket(), ++seq)) return;

@@ -62,6 +62,9 @@ struct FakeScript {
   // Sent instead of the greeting, or in reply to the login.
   std::optional<FakeError> greeting_error = {};
   std::optional<FakeError> login_error = {};
+  // When not empty: sent as it is, as one packet, in reply to the login,
+  // which then ends (a malformed switch request or error, say).
+  std::string login_reply = {};
   // Listen on this unix socket path instead of a loopback TCP port.
   std::string socket_path = {};
   // Offer TLS with this certificate and key (PEM files).

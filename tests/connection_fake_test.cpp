@@ -396,6 +396,35 @@ TEST(ConnectionFakeTest, WriteTimeoutOnAPeerThatStopsReading) {
   }
 }
 
+// A write that makes progress now and then is still bounded by one
+// writeTimeout from its first stall: the peer drains a few megabytes at
+// intervals shorter than the limit, which would keep a limit per wait
+// from ever running out while the drains go on.
+TEST(ConnectionFakeTest, WriteTimeoutBoundsTheWholeWriteAcrossPartialProgress) {
+  for (const bool tls : {false, true}) {
+    FakeScript script;
+    if (tls) offerTls(script);
+    script.stop_reading_after_login = true;
+    script.drain_times = 8;
+    script.drain_bytes = 3 << 20;
+    script.drain_every = kLimit * 6 / 10;
+    FakeMysqlServer server(script);
+    LinkSettings settings = fakeSettings(server);
+    settings.tls = tls ? TlsChoice::kUnverified : TlsChoice::kNone;
+    settings.writeTimeout = kLimit;
+    const std::string big = "SELECT '" + std::string(60 << 20, 'x') + "'";
+    Outcome out;
+    int drains_seen = 0;
+    finishes([&] {
+      out = runQuery(settings, big);
+      drains_seen = server.drains();
+    });
+    EXPECT_EQ(messageOf(out.result), "bad connection") << tls;
+    // One limit after the first stall, at most two drains have happened.
+    EXPECT_LE(drains_seen, 2) << tls;
+  }
+}
+
 // Nothing, not even the user name, goes to a server that the tool cannot
 // log in to properly.
 TEST(ConnectionFakeTest, GreetingsOfUnsupportedProtocols) {

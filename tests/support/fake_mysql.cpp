@@ -328,6 +328,16 @@ void FakeMysqlServer::converse(Channel& channel) {
   if (faultAt(FakeScript::Step::kFinalOk)) return;
   if (!channel.writePacket(okPacket(), ++seq)) return;
   if (script_.stop_reading_after_login) {
+    std::string sink(script_.drain_bytes, '\0');
+    for (int i = 0; i < script_.drain_times && !stop_; ++i) {
+      std::this_thread::sleep_for(script_.drain_every);
+      for (std::size_t got = 0; got < sink.size();) {
+        const std::size_t n = channel.readSome(sink.data(), sink.size() - got);
+        if (n == 0) return;
+        got += n;
+      }
+      ++drains_;
+    }
     stall();
     return;
   }

@@ -26,7 +26,6 @@
 #include "model/go_names.hpp"
 #include "model/model_safety.hpp"
 #include "model/model_text.hpp"
-#include "model/names.hpp"
 #include "model/template_data.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"

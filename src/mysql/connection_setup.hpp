@@ -12,13 +12,13 @@ namespace tabulon {
 
 // Opens the transport, logs in and prepares the session the settings ask
 // for. Warnings go to `warnings`, which must outlive the connection;
-// messages show the parts of the connection string as `shown` says. Nothing
+// messages show the parts of the connection string as `settings.shown` says. Nothing
 // is left open on failure. Nothing is taken from the environment or from
 // option files: every value the library uses is passed explicitly. When
 // the login itself fails and `login_error` is not null, it receives the
 // library's error number (see isConnectionLimitError).
 [[nodiscard]] Result<Connection> setUpConnection(const LinkSettings& settings,
-                                                 WarningSink& warnings, const ShownLink& shown = {},
+                                                 WarningSink& warnings,
                                                  unsigned int* login_error = nullptr);
 
 // True for the errors of a server that refuses one more connection because

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "link/link.hpp"
+#include "output/regular_file.hpp"
 #include "run/console.hpp"
 #include "run/entry_check.hpp"
-#include "run/read_file.hpp"
 #include "run/run_loop.hpp"
 #include "run/system_ports.hpp"
 
@@ -25,13 +25,12 @@ class ComparingFileStore final : public FileStore {
   Result<void> createDirectories(const std::string&) override { return {}; }
 
   Result<void> writeFile(const std::string& path, std::string_view bytes) override {
-    int errnum = 0;
-    auto disk = readWholeFile(path.c_str(), &errnum);
-    if (!disk && errnum != ENOENT && errnum != ENOTDIR) return std::unexpected(disk.error());
-    if (!disk) {
+    auto disk = readFileHead(path, bytes.size() + 1);
+    if (!disk) return std::unexpected(disk.error());
+    if (!*disk) {
       ++missing;
       console_.print("missing " + path + "\n");
-    } else if (*disk != bytes) {
+    } else if (**disk != bytes) {
       ++changed;
       console_.print("changed " + path + "\n");
     } else {
@@ -179,8 +178,8 @@ int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_ke
     for (const std::string& file : goFilesIn(dir)) {
       const std::string key = normalPath(file);
       if (producers.contains(key) || !seen.insert(key).second) continue;
-      const auto bytes = readWholeFile(file.c_str());
-      if (!bytes || !looksLikeModel(*bytes)) continue;
+      const auto bytes = readFileHead(file, 4096);
+      if (!bytes || !*bytes || !looksLikeModel(**bytes)) continue;
       ++stale;
       console.print("stale " + file + "\n");
     }

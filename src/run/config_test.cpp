@@ -1,5 +1,8 @@
 #include "run/config.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -212,6 +215,13 @@ TEST(LoadConfigTest, ReportsTheFixedMessagesAndTheCause) {
   testing::writeFile(good, R"({"output_dir":"o"})");
   testing::writeFile(bad, "{\n  \"output_dir\": \"o\"\n  \"db_list\": []\n}");
   testing::writeFile(wrong, R"({"db_list":[{"table":"users"}]})");
+  const std::string linked = dir.path() + "/linked.json";
+  ASSERT_EQ(::symlink("good.json", linked.c_str()), 0);
+  const std::string fifo = dir.path() + "/fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string large = dir.path() + "/large.json";
+  testing::writeFile(large, "");
+  ASSERT_EQ(::truncate(large.c_str(), (4 << 20) + 1), 0);
   const struct {
     std::string path;
     std::string want;
@@ -223,8 +233,11 @@ TEST(LoadConfigTest, ReportsTheFixedMessagesAndTheCause) {
                   ": member db_list[0].table: expected an array of strings, found a string"},
       {dir.path() + "/missing.json",
        "read config file error | open " + dir.path() + "/missing.json: no such file or directory"},
-      // A directory cannot be read.
-      {dir.path(), "read config file error | read " + dir.path() + ": is a directory"},
+      // Only a regular file of at most 4 MiB is read, and a link is not followed.
+      {dir.path(), "read config file error | open " + dir.path() + ": is a directory"},
+      {linked, "read config file error | open " + linked + ": too many levels of symbolic links"},
+      {fifo, "read config file error | open " + fifo + ": not a regular file"},
+      {large, "read config file error | read " + large + ": file too large"},
   };
   for (const auto& c : cases) {
     const auto loaded = loadConfig(c.path.c_str());

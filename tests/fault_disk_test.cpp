@@ -2,22 +2,36 @@
 // limits get in the way: a model file that cannot be written, a link where
 // the model file goes, an output directory the user may not write, and a run
 // over many tables with few file descriptors.
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/loopback_proxy.hpp"
 #include "support/sandbox.hpp"
+#include "unique_fd.hpp"
 
 namespace tabulon::testing {
 namespace {
 
+// The names in `dir`, so that a test can show no temporary file was left.
+std::set<std::string> namesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
 // A file-size limit (ulimit -f) stops the write of the one file that
-// exceeds it: that table fails with a message, the others are generated.
+// exceeds it: that table fails with a message and its old file stays as it
+// was; the others are generated.
 TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
@@ -30,6 +44,9 @@ TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) 
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
             singleEntryConfig(s->tcpLink("fault_full"), "fault_full"));
+  std::filesystem::create_directories(dir.path() + "/out/model");
+  const std::string old_model = "package model\n\n// the model of b before the run\n";
+  writeFile(dir.path() + "/out/model/b.go", old_model);
   // 8 blocks of 512 or 1024 bytes, whichever the shell counts in.
   const RunResult r =
       runProgram({"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\"", TABULON_BINARY}, dir.path());
@@ -40,6 +57,70 @@ TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) 
   EXPECT_EQ(stripTimestamps(r.err),
             "Failed to generate model for table b: write out/model/b.go: file too large\n");
   EXPECT_THAT(readFile(dir.path() + "/out/model/c.go"), ::testing::HasSubstr("column:z"));
+  EXPECT_EQ(readFile(dir.path() + "/out/model/b.go"), old_model);
+  EXPECT_EQ(namesIn(dir.path() + "/out/model"), (std::set<std::string>{"a.go", "b.go", "c.go"}));
+}
+
+// A tmpfs mounted on `dir` for the life of the object; mounted() is false
+// when the system refuses (no privilege to mount).
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& dir, const std::string& size) : dir_(dir) {
+    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+// On a full file system the table whose model does not fit fails, and its
+// old file stays byte for byte; the small models still fit.
+TEST(FaultDiskTest, AFullFileSystemKeepsTheOldModelFile) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  std::string wide = "CREATE TABLE b (";
+  for (int i = 0; i < 80; ++i) {
+    wide += (i ? ", c" : "c") + std::to_string(i) + " INT COMMENT '" + std::string(200, 'w') + "'";
+  }
+  createDatabase("fault_enospc", "CREATE TABLE a (x INT); " + wide + "); CREATE TABLE c (z INT);");
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            singleEntryConfig(s->tcpLink("fault_enospc"), "fault_enospc"));
+  const std::string model = dir.path() + "/out/model";
+  std::filesystem::create_directories(model);
+  const SmallFileSystem fs(model, "64k");
+  if (!fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string old_model = "package model\n\n// the model of b before the run\n";
+  writeFile(model + "/b.go", old_model);
+  // Fill the file system, then free three pages: room for a's and c's
+  // models, not for b's 20 KB.
+  {
+    const UniqueFd filler(::open((model + "/filler").c_str(), O_WRONLY | O_CREAT, 0644));
+    ASSERT_TRUE(filler);
+    const std::string block(4096, 'f');
+    while (::write(filler.get(), block.data(), block.size()) > 0) {
+    }
+    struct stat st;
+    ASSERT_EQ(::fstat(filler.get(), &st), 0);
+    ASSERT_EQ(::ftruncate(filler.get(), st.st_size - 3 * 4096), 0);
+  }
+  const RunResult r = runTabulon(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Generated model for db,table: fault_enospc,a\n"
+            "Generated model for db,table: fault_enospc,c\n");
+  EXPECT_EQ(stripTimestamps(r.err),
+            "Failed to generate model for table b: write out/model/b.go: no space left on "
+            "device\n");
+  EXPECT_EQ(readFile(model + "/b.go"), old_model);
+  EXPECT_EQ(namesIn(model), (std::set<std::string>{"a.go", "b.go", "c.go", "filler"}));
 }
 
 // A repository can carry the model file as a link to any of the user's

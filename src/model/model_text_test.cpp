@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include "support/sandbox.hpp"
 
@@ -125,6 +126,43 @@ TEST(ModelTextTest, PlainFieldsOfTheTemplate) {
   const std::string text = renderModelFile(data);
   EXPECT_NE(text.find("\t\tDb:    core.,\n"), std::string::npos);
   EXPECT_NE(text.find("import (\n)\n"), std::string::npos);
+}
+
+TEST(ModelTextTest, EveryRenderedModelIsRecognisedAsOne) {
+  // Each subset of the imports, in the renderer's order; the ones without
+  // the GORM import are no model tabulon writes.
+  const std::vector<std::string> all = {"example/app/core", "example/app/core/svc",
+                                        std::string(kGormImportPath), "time"};
+  for (const bool with_columns : {false, true}) {
+    ModelTemplateData data = with_columns ? orderItems() : modelOf("empty", {});
+    for (unsigned mask = 0; mask < 16; ++mask) {
+      data.Imports.clear();
+      for (unsigned i = 0; i < all.size(); ++i) {
+        if (mask & (1u << i)) data.Imports.push_back(all[i]);
+      }
+      const std::string text = renderModelFile(data);
+      EXPECT_EQ(isGeneratedModel(text), (mask & 4u) != 0) << text;
+      // The struct line is enough.
+      const std::size_t struct_line = text.find(" struct {\n") + 10;
+      EXPECT_EQ(isGeneratedModel(text.substr(0, struct_line)), (mask & 4u) != 0) << text;
+      EXPECT_FALSE(isGeneratedModel(text.substr(0, struct_line - 1))) << text;
+    }
+  }
+  // A long model cut where check mode stops reading.
+  std::vector<ColumnInfo> columns(2000, column("c", "datetime", "NO"));
+  const std::string wide = renderModelFile(modelOf("wide", columns));
+  EXPECT_TRUE(isGeneratedModel(std::string_view(wide).substr(0, kGeneratedModelHeadBytes)));
+
+  const std::string model = golden("user_info.go");
+  const std::string not_models[] = {
+      "package model\n\nfunc helper() {}\n",
+      "package model\n\nimport (\n\t\"gorm.io/gorm\"\n)\n\ntype T struct {\n}\n",
+      "\xEF\xBB\xBF" + model,
+      "// Code generated elsewhere.\n" + model,
+      std::regex_replace(model, std::regex("type UserInfo struct"), "type Other struct"),
+      "",
+  };
+  for (const std::string& text : not_models) EXPECT_FALSE(isGeneratedModel(text)) << text;
 }
 
 TEST(ModelTextTest, ReplacesAnExistingFile) {

@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <optional>
+
+#include "support/kept_variable.hpp"
 #include "support/loopback.hpp"
 #include "support/loopback_proxy.hpp"
 #include "support/sandbox.hpp"
@@ -194,6 +197,49 @@ TEST(FaultSecretsTest, MistypedLinksNeverShowAPartOfThePassword) {
       EXPECT_EQ(stripTimestamps(r.err), "Failed to get tables:" + c.want + "\n") << c.link;
       for (const std::string& part : {first, second, std::string("Kes"), std::string("trel")}) {
         EXPECT_THAT(r.out + r.err, Not(HasSubstr(part))) << c.link << "\n" << r.out;
+      }
+    }
+  }
+}
+
+// A link read through link_env is shown no more than one written in the
+// file, in the run and in check mode; a missing variable is named, and its
+// value, when there is one, never shown.
+TEST(FaultSecretsTest, LinksFromTheEnvironmentNeverShowThePassword) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = "fault_secrets_env";
+  createSecretUser(db);
+  const KeptVariable kept("TABULON_TEST_SECRET_LINK");
+  const std::string tcp = "@tcp(127.0.0.1:" + std::to_string(s->port) + ")/";
+  const std::optional<std::string> links[] = {
+      db + ":x" + kSecret + tcp + db,  // refused login
+      "someone:" + std::string(kSecret) + "(x)/" + kSecret + "?connectionAttributes=a:b" + tcp,
+      // The last "/" inside the password: it would be read as the network.
+      "someone:" + std::string(kSecret) + "/x?parseTime=maybe@tcp(127.0.0.1:1)",
+      std::nullopt,
+  };
+  for (const auto& link : links) {
+    if (link) {
+      setenv("TABULON_TEST_SECRET_LINK", link->c_str(), 1);
+    } else {
+      unsetenv("TABULON_TEST_SECRET_LINK");
+    }
+    for (const bool check : {false, true}) {
+      TempDir dir;
+      writeFile(dir.path() + "/tabulon.json",
+                R"({"output_dir": "out", "module_name": "example/app", "db_list": [)"
+                R"({"pkg": "model", "const": "AppDb", "db_name": "x", )"
+                R"("link_env": "TABULON_TEST_SECRET_LINK"}]})");
+      const RunResult r =
+          check ? runProgram({TABULON_BINARY, "--check"}, dir.path()) : runTabulon(dir.path());
+      const std::string shown = link.value_or("(unset)");
+      EXPECT_EQ(r.status, check ? 3 : 1) << shown << "\n" << r.err;
+      EXPECT_THAT(r.err, HasSubstr("Failed to get tables:")) << shown;
+      EXPECT_THAT(r.out + r.err, Not(HasSubstr(kSecret))) << shown << "\n" << r.out << r.err;
+      if (!link) {
+        EXPECT_THAT(r.err, HasSubstr("environment variable TABULON_TEST_SECRET_LINK (link_env) "
+                                     "is not set\n"));
       }
     }
   }

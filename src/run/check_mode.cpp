@@ -161,10 +161,12 @@ struct Producer {
 void warnAboutDatabaseNames(const Config& config, Console& console) {
   for (std::size_t i = 0; i < config.DbLisit.size(); ++i) {
     const ListItem& item = config.DbLisit[i];
-    const auto link = parseLink(item.Link);
+    const auto text = entryLink(item);
+    if (!text) continue;  // the listing will fail and say why
+    const auto link = parseLink(*text);
     if (!link || link->DatabaseName == item.DBName) continue;
     // A mistyped link can put a part of its password in the database name.
-    const LinkRedaction redaction(item.Link);
+    const LinkRedaction redaction(*text);
     console.print("warning: tabulon.json: " + entryName(i) + ".db_name \"" + item.DBName +
                   "\" differs from the database \"" + redaction.hideText(link->DatabaseName) +
                   "\" of its link\n");

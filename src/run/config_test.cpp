@@ -29,6 +29,7 @@ std::string describe(const Result<Config>& result) {
       out += "{";
       text("pkg", item.Pkg);
       text("link", item.Link);
+      if (item.LinkEnv) out += "link_env=" + quoteText(*item.LinkEnv) + " ";
       text("db_name", item.DBName);
       text("const", item.Const);
       if (!item.Table.empty()) {
@@ -146,6 +147,27 @@ TEST(DecodeConfigTest, RejectsValuesOfTheWrongKind) {
       // A wrong kind fails even when a later member would have replaced it.
       {R"({"output_dir":1,"output_dir":"a"})",
        "error: member output_dir: expected a string, found a number"},
+  });
+}
+
+TEST(DecodeConfigTest, AnEntryTakesItsLinkFromOnePlace) {
+  expectDecodes({
+      {R"({"db_list":[{"link_env":"SHOP_DB"}]})", R"({db_list=[{link_env="SHOP_DB" }]})"},
+      {R"({"db_list":[{"Link_Env":"A","link":""}]})", R"({db_list=[{link_env="A" }]})"},
+      {R"({"db_list":[{"link_env":null}]})", "{db_list=[{}]}"},
+      {R"({"db_list":[{"link":"u@/d"},{"link_env":"A","link":"u@/d"}]})",
+       "error: member db_list[1]: link and link_env are both given; keep one"},
+      // A repeated list overlays the first: the entry has both in the end.
+      {R"({"db_list":[{"link":"u@/d"}],"db_list":[{"link_env":"A"}]})",
+       "error: member db_list[0]: link and link_env are both given; keep one"},
+      {R"({"db_list":[{"link_env":""}]})",
+       R"(error: member db_list[0].link_env: "" is not an environment variable name)"},
+      {R"({"db_list":[{"link_env":"A=B"}]})",
+       R"(error: member db_list[0].link_env: "A=B" is not an environment variable name)"},
+      {R"({"db_list":[{"link_env":"A\u0000"}]})",
+       R"(error: member db_list[0].link_env: "A\x00" is not an environment variable name)"},
+      {R"({"db_list":[{"link_env":1}]})",
+       "error: member db_list[0].link_env: expected a string, found a number"},
   });
 }
 

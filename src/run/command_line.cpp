@@ -53,6 +53,9 @@ std::string_view usageText() {
          "Exit status: 0 done, 1 a table listing failed, 2 tabulon.json unreadable or\n"
          "invalid, or a wrong command line. With --check: 0 all current, 1 changed,\n"
          "missing or stale files only, 3 something failed (a listing, table or file).\n"
+         "\n"
+         "An entry of tabulon.json may give \"link_env\": \"NAME\" in place of \"link\":\n"
+         "the connection string is then read from the environment variable NAME.\n"
          "See the manual page tabulon(1) for the configuration file.\n";
 }
 

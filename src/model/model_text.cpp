@@ -186,4 +186,9 @@ bool isGeneratedModel(std::string_view text) {
   return comment.size() > name.size() && comment.starts_with(name) && comment[name.size()] == ' ';
 }
 
+std::vector<std::string> packageLevelNames(const ModelTemplateData& data) {
+  const std::string& name = data.StructName;
+  return {name, name + "Config", "Get" + name + "Config", "New" + name + "Model"};
+}
+
 }  // namespace tabulon

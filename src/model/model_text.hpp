@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "model/template_data.hpp"
 
 namespace tabulon {
@@ -32,6 +34,12 @@ inline constexpr std::size_t kGeneratedModelHeadBytes = 16384;
 // (whatever else it holds), and the comment and type lines of the model
 // struct. Only the text up to the struct line is looked at.
 bool isGeneratedModel(std::string_view head);
+
+// The names the model file for `data` declares in its package: the struct,
+// its configuration struct and the two functions (StructName,
+// StructName + "Config", "Get" + StructName + "Config", "New" + StructName +
+// "Model").
+std::vector<std::string> packageLevelNames(const ModelTemplateData& data);
 
 }  // namespace tabulon
 

@@ -8,7 +8,7 @@
 namespace tabulon {
 
 Result<void> processTable(const ListItem& item, std::string_view table_name, const Config& config,
-                          SchemaSource& schema, FileStore& files) {
+                          SchemaSource& schema, FileStore& files, DeclaredNames& declared) {
   if (auto entry = checkEntry(item, config); !entry) return entry;
 
   // The handle is declared first so that it is closed last, after the model
@@ -27,8 +27,14 @@ Result<void> processTable(const ListItem& item, std::string_view table_name, con
   if (auto safe = checkModelSafety(data, *columns); !safe) return safe;
 
   const std::string dir = entryDirectory(item, config);
+  const auto path = modelFilePath(dir, table_name);
+  if (!path) return std::unexpected(path.error());
+  const std::vector<std::string> names = packageLevelNames(data);
+  if (auto unique = declared.check(dir, *path, table_name, names); !unique) return unique;
   if (auto made = files.createDirectories(dir); !made) return made;
-  return files.writeFile(modelFilePath(dir, table_name), renderModelFile(data));
+  if (auto written = files.writeFile(*path, renderModelFile(data)); !written) return written;
+  declared.record(dir, *path, table_name, names);
+  return {};
 }
 
 }  // namespace tabulon

@@ -174,7 +174,8 @@ TEST(CommandLineTest, TheManualPageListsTheOptionsThatHelpLists) {
   const std::string man = readFile(std::string(TABULON_SOURCE_DIR) + "/doc/tabulon.1.in");
   ASSERT_FALSE(man.empty());
   const auto from_help = optionNames(help, false);
-  EXPECT_EQ(from_help, (std::set<std::string>{"-C", "--check", "--diff", "-h", "--help", "--version"}));
+  EXPECT_EQ(from_help,
+            (std::set<std::string>{"-C", "--check", "--diff", "-h", "--help", "--version"}));
   EXPECT_EQ(optionNames(man, true), from_help);
 }
 

@@ -37,5 +37,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return line->mode == Mode::kCheck ? runCheck() : runTabulon();
+  return line->mode == Mode::kCheck ? runCheck({.diff = line->diff}) : runTabulon();
 }

@@ -86,6 +86,7 @@ TEST(CommandLineTest, AWrongCommandLineExitsWithStatusTwoAndRunsNothing) {
       {{"--check", "extra"}, "unknown argument \"extra\""},
       {{"--help", "--bogus"}, "unknown argument \"--bogus\""},
       {{"-C"}, "option -C needs a directory"},
+      {{"--diff"}, "option --diff needs --check"},
       {{"-C", "no/such/dir"},
        "cannot change directory: chdir no/such/dir: no such file or directory"},
   };
@@ -173,7 +174,8 @@ TEST(CommandLineTest, TheManualPageListsTheOptionsThatHelpLists) {
   const std::string man = readFile(std::string(TABULON_SOURCE_DIR) + "/doc/tabulon.1.in");
   ASSERT_FALSE(man.empty());
   const auto from_help = optionNames(help, false);
-  EXPECT_EQ(from_help, (std::set<std::string>{"-C", "--check", "-h", "--help", "--version"}));
+  EXPECT_EQ(from_help,
+            (std::set<std::string>{"-C", "--check", "--diff", "-h", "--help", "--version"}));
   EXPECT_EQ(optionNames(man, true), from_help);
 }
 

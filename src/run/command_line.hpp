@@ -23,11 +23,14 @@ struct CommandLine {
   // The directories of the -C options, in order; each is entered from the
   // one before, as `git -C` does.
   std::vector<std::string> directories;
+  // --diff: with kCheck, a unified diff after each changed file.
+  bool diff = false;
 };
 
 // Parses the arguments after the program name. --help wins over --version,
 // which wins over --check. Fails on the first argument that is no option
-// ("unknown argument \"X\"") and on a -C without a directory.
+// ("unknown argument \"X\""), on a -C without a directory, and on --diff
+// without --check ("option --diff needs --check").
 [[nodiscard]] Result<CommandLine> parseCommandLine(std::span<const char* const> args);
 
 // The usage text, ending with a line feed. The lines that name options start

@@ -4,6 +4,7 @@
 
 #include "output/file_size_signal.hpp"
 #include "run/console.hpp"
+#include "run/entry_check.hpp"
 #include "run/process_table.hpp"
 #include "run/system_ports.hpp"
 
@@ -15,7 +16,15 @@ bool IsInSlice(const std::vector<std::string>& slice, std::string_view val) {
 
 int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Console& console) {
   DeclaredNames declared;
-  for (const ListItem& item : config.DbLisit) {
+  for (const ListItem& listed : config.DbLisit) {
+    auto link = entryLink(listed);
+    if (!link) {
+      console.log("Failed to get tables:" + link.error().message);
+      return 1;
+    }
+    // The entry as the tables see it: with the link read from where it is.
+    ListItem item = listed;
+    item.Link = std::move(*link);
     auto tables = schema.getTables(item.Link);
     if (!tables) {
       console.log("Failed to get tables:" + tables.error().message);

@@ -199,6 +199,13 @@ std::string LinkRedaction::hide(std::string_view m) const {
   return std::string(m);
 }
 
+std::string LinkRedaction::hideText(std::string_view text) const {
+  if (!active_ || text.empty()) return std::string(text);
+  std::string masked = maskRaw(text);
+  if (masked == text && link_.find(text) == std::string::npos) return std::string(kHidden);
+  return masked;
+}
+
 ShownLink LinkRedaction::shownLink(const LinkSettings& settings) const {
   ShownLink shown;
   if (!active_) return shown;

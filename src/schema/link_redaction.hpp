@@ -27,6 +27,12 @@ class LinkRedaction {
   // `message`, a parse error of the string, with the hidden parts as "***".
   std::string hide(std::string_view message) const;
 
+  // `text`, taken from the string's parsed form (its database name, say),
+  // as a message may show it: what comes from before the last "@" is
+  // "***", and so is a text that does not stand in the string as it is
+  // (decoded from escapes), since it may hold a part of the password.
+  std::string hideText(std::string_view text) const;
+
   // How set-up messages show the address and collation of `settings`, the
   // string's parsed form.
   ShownLink shownLink(const LinkSettings& settings) const;

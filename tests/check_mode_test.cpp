@@ -13,7 +13,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
-RunResult check(const std::string& dir) { return runProgram({TABULON_BINARY, "--check"}, dir); }
+RunResult check(const std::string& dir, bool diff = false) {
+  if (diff) return runProgram({TABULON_BINARY, "--check", "--diff"}, dir);
+  return runProgram({TABULON_BINARY, "--check"}, dir);
+}
 
 // Every file under `dir` with its content, so that a check can be shown to
 // have changed nothing.
@@ -30,7 +33,7 @@ TEST(CheckModeTest, ReportsCurrentChangedMissingAndStaleFilesAndWritesNothing) {
   ASSERT_NE(s, nullptr);
   createDatabase("check_files",
                  "CREATE TABLE users (id INT); CREATE TABLE orders (id INT);"
-                 "CREATE TABLE order_items (id INT); CREATE TABLE audit (id INT);");
+                 "CREATE TABLE order_items (id INT); CREATE TABLE audit (id INT, at DATETIME);");
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
             singleEntryConfig(s->tcpLink("check_files"), "check_files"));
@@ -44,7 +47,8 @@ TEST(CheckModeTest, ReportsCurrentChangedMissingAndStaleFilesAndWritesNothing) {
   const std::string model = dir.path() + "/out/model/";
   writeFile(model + "users.go", readFile(model + "users.go") + "// edited\n");
   std::filesystem::remove(model + "orders.go");
-  // A model of a dropped table is stale; Go files of the user's own are not.
+  // A model of a dropped table is stale (this one imports "time" after the
+  // GORM package); Go files of the user's own are not.
   std::filesystem::copy_file(model + "audit.go", model + "old_audit.go");
   writeFile(model + "helpers.go", "package model\n\nfunc helper() {}\n");
   const auto before = snapshot(dir.path());
@@ -98,7 +102,7 @@ TEST(CheckModeTest, FailedListingsAndTablesCountAsFailed) {
                 R"({"pkg": "other", "db_name": "x", "link": ")" +
                 s->tcpLink("check_fail") + R"(?parseTime=maybe"}]})");
   const RunResult r = check(dir.path());
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3);
   EXPECT_THAT(r.out, HasSubstr("check: 0 current, 0 changed, 1 missing, 0 stale, 2 failed\n"));
   EXPECT_THAT(r.err, HasSubstr("Failed to generate model for table bad.name: "));
   EXPECT_THAT(r.err, HasSubstr("Failed to get tables:invalid bool value: maybe\n"));
@@ -129,13 +133,54 @@ TEST(CheckModeTest, WarnsAboutConfigurationMistakes) {
             "warning: tabulon.json: db_list[1].db_name \"shown\" differs from the database "
             "\"check_warn\" of its link\n"
             "missing out/model/users.go\n"
-            "missing out/model/users.go\n"
-            "missing out/model/users.go\n"
-            "missing out/model/users.go\n"
             "warning: tabulon.json: db_list[0].table: \"nope\" matches no table\n"
             "warning: out/model/users.go is written by 4 tables: db_list[0] Users, "
             "db_list[0] users, db_list[1] Users, db_list[1] users\n"
-            "check: 0 current, 0 changed, 4 missing, 0 stale, 0 failed\n");
+            "check: 0 current, 0 changed, 1 missing, 0 stale, 0 failed\n");
+
+  // The run leaves the model of the last table in that file, and check mode
+  // compares with that one.
+  ASSERT_EQ(runTabulon(dir.path()).status, 0);
+  const RunResult after = check(dir.path());
+  EXPECT_EQ(after.status, 0) << after.out << after.err;
+  EXPECT_THAT(after.out, HasSubstr("check: 1 current, 0 changed, 0 missing, 0 stale, 0 failed\n"));
+}
+
+TEST(CheckModeTest, DiffShowsHowEachChangedFileDiffers) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("check_diff", "CREATE TABLE users (id INT, name TEXT); CREATE TABLE b (x INT);");
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            singleEntryConfig(s->tcpLink("check_diff"), "check_diff"));
+  ASSERT_EQ(runTabulon(dir.path()).status, 0);
+  const std::string users = dir.path() + "/out/model/users.go";
+  const std::string model = readFile(users);
+  std::string edited = model;
+  edited.replace(edited.find("\tName string"), 12, "\tTitle string");
+  writeFile(users, edited);
+  std::filesystem::remove(dir.path() + "/out/model/b.go");
+
+  const RunResult r = check(dir.path(), /*diff=*/true);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "missing out/model/b.go\n"
+            "changed out/model/users.go\n"
+            "--- out/model/users.go\n"
+            "+++ out/model/users.go (generated)\n"
+            "@@ -9,7 +9,7 @@\n"
+            " // Users users表的Model\n"
+            " type Users struct {\n"
+            " \tId int `gorm:\"column:id;default:NULL\" json:\"id\"` \n"
+            "-\tTitle string `gorm:\"column:name;default:NULL\" json:\"name\"` \n"
+            "+\tName string `gorm:\"column:name;default:NULL\" json:\"name\"` \n"
+            " }\n"
+            " \n"
+            " // 配置信息\n"
+            "check: 0 current, 1 changed, 1 missing, 0 stale, 0 failed\n");
+  // Without --diff, the lines alone.
+  EXPECT_THAT(check(dir.path()).out,
+              ::testing::StartsWith("missing out/model/b.go\nchanged out/model/users.go\ncheck: "));
 }
 
 }  // namespace

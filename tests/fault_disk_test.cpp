@@ -2,22 +2,37 @@
 // limits get in the way: a model file that cannot be written, a link where
 // the model file goes, an output directory the user may not write, and a run
 // over many tables with few file descriptors.
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/loopback_proxy.hpp"
 #include "support/sandbox.hpp"
+#include "unique_fd.hpp"
 
 namespace tabulon::testing {
 namespace {
 
+// The names in `dir`, so that a test can show no temporary file was left.
+std::set<std::string> namesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
 // A file-size limit (ulimit -f) stops the write of the one file that
-// exceeds it: that table fails with a message, the others are generated.
+// exceeds it: that table fails with a message and its old file stays as it
+// was; the others are generated.
 TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
@@ -30,6 +45,9 @@ TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) 
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
             singleEntryConfig(s->tcpLink("fault_full"), "fault_full"));
+  std::filesystem::create_directories(dir.path() + "/out/model");
+  const std::string old_model = "package model\n\n// the model of b before the run\n";
+  writeFile(dir.path() + "/out/model/b.go", old_model);
   // 8 blocks of 512 or 1024 bytes, whichever the shell counts in.
   const RunResult r =
       runProgram({"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\"", TABULON_BINARY}, dir.path());
@@ -40,6 +58,70 @@ TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) 
   EXPECT_EQ(stripTimestamps(r.err),
             "Failed to generate model for table b: write out/model/b.go: file too large\n");
   EXPECT_THAT(readFile(dir.path() + "/out/model/c.go"), ::testing::HasSubstr("column:z"));
+  EXPECT_EQ(readFile(dir.path() + "/out/model/b.go"), old_model);
+  EXPECT_EQ(namesIn(dir.path() + "/out/model"), (std::set<std::string>{"a.go", "b.go", "c.go"}));
+}
+
+// A tmpfs mounted on `dir` for the life of the object; mounted() is false
+// when the system refuses (no privilege to mount).
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& dir, const std::string& size) : dir_(dir) {
+    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+// On a full file system the table whose model does not fit fails, and its
+// old file stays byte for byte; the small models still fit.
+TEST(FaultDiskTest, AFullFileSystemKeepsTheOldModelFile) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  std::string wide = "CREATE TABLE b (";
+  for (int i = 0; i < 80; ++i) {
+    wide += (i ? ", c" : "c") + std::to_string(i) + " INT COMMENT '" + std::string(200, 'w') + "'";
+  }
+  createDatabase("fault_enospc", "CREATE TABLE a (x INT); " + wide + "); CREATE TABLE c (z INT);");
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            singleEntryConfig(s->tcpLink("fault_enospc"), "fault_enospc"));
+  const std::string model = dir.path() + "/out/model";
+  std::filesystem::create_directories(model);
+  const SmallFileSystem fs(model, "64k");
+  if (!fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string old_model = "package model\n\n// the model of b before the run\n";
+  writeFile(model + "/b.go", old_model);
+  // Fill the file system, then free three pages: room for a's and c's
+  // models, not for b's 20 KB.
+  {
+    const UniqueFd filler(::open((model + "/filler").c_str(), O_WRONLY | O_CREAT, 0644));
+    ASSERT_TRUE(filler);
+    const std::string block(4096, 'f');
+    while (::write(filler.get(), block.data(), block.size()) > 0) {
+    }
+    struct stat st;
+    ASSERT_EQ(::fstat(filler.get(), &st), 0);
+    ASSERT_EQ(::ftruncate(filler.get(), st.st_size - 3 * 4096), 0);
+  }
+  const RunResult r = runTabulon(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Generated model for db,table: fault_enospc,a\n"
+            "Generated model for db,table: fault_enospc,c\n");
+  EXPECT_EQ(stripTimestamps(r.err),
+            "Failed to generate model for table b: write out/model/b.go: no space left on "
+            "device\n");
+  EXPECT_EQ(readFile(model + "/b.go"), old_model);
+  EXPECT_EQ(namesIn(model), (std::set<std::string>{"a.go", "b.go", "c.go", "filler"}));
 }
 
 // A repository can carry the model file as a link to any of the user's
@@ -66,10 +148,111 @@ TEST(FaultDiskTest, ALinkAtTheModelFilesPathIsNotFollowed) {
   EXPECT_THAT(readFile(dir.path() + "/elsewhere/model/a.go"), ::testing::HasSubstr("column:x"));
 }
 
+// What can stand where a model file or tabulon.json is expected without
+// being a regular file, or with far more bytes than a model: each ends the
+// run and check mode at once with a clear failure (a FIFO would block them,
+// /dev/zero would be read for ever, a large file is not read whole). Made
+// at `path` by make(path); false when the system refuses.
+struct OddFile {
+  const char* name;
+  bool (*make)(const std::string& path);
+  const char* failure;  // after "open <path>: "; empty for a regular file
+};
+
+const OddFile kOddFiles[] = {
+    {"a link to an identical model outside",
+     [](const std::string& path) {
+       const std::string outside = path.substr(0, path.find("/out/")) + "/../outside.go";
+       std::filesystem::copy_file(path, outside);
+       std::filesystem::remove(path);
+       return ::symlink(outside.c_str(), path.c_str()) == 0;
+     },
+     "too many levels of symbolic links"},
+    {"a link to /dev/zero",
+     [](const std::string& path) {
+       std::filesystem::remove(path);
+       return ::symlink("/dev/zero", path.c_str()) == 0;
+     },
+     "too many levels of symbolic links"},
+    {"a FIFO",
+     [](const std::string& path) {
+       std::filesystem::remove(path);
+       return ::mkfifo(path.c_str(), 0644) == 0;
+     },
+     "not a regular file"},
+    {"a character device",
+     [](const std::string& path) {
+       std::filesystem::remove(path);
+       return ::mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;  // like /dev/zero
+     },
+     "not a regular file"},
+    {"a sparse file of 3 GiB",
+     [](const std::string& path) { return ::truncate(path.c_str(), 3LL << 30) == 0; }, ""},
+};
+
+TEST(FaultDiskTest, WhatIsNoModelFileFailsItsTableAtOnceInBothModes) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("fault_odd", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  for (const OddFile& odd : kOddFiles) {
+    TempDir top;
+    const std::string dir = top.path() + "/project";
+    std::filesystem::create_directories(dir);
+    writeFile(dir + "/tabulon.json", singleEntryConfig(s->tcpLink("fault_odd"), "fault_odd"));
+    ASSERT_EQ(runTabulon(dir).status, 0);
+    const std::string b = dir + "/out/model/b.go";
+    if (!odd.make(b)) {
+      ADD_FAILURE() << "cannot make " << odd.name;
+      continue;
+    }
+    const std::string failure =
+        "Failed to generate model for table b: open out/model/b.go: " + std::string(odd.failure) +
+        "\n";
+    const RunResult checked = runProgram({TABULON_BINARY, "--check"}, dir);
+    const bool regular = std::string(odd.failure).empty();
+    EXPECT_EQ(checked.status, regular ? 1 : 3) << odd.name;
+    EXPECT_EQ(checked.out, regular ? "changed out/model/b.go\n"
+                                     "check: 1 current, 1 changed, 0 missing, 0 stale, 0 failed\n"
+                                   : "check: 1 current, 0 changed, 0 missing, 0 stale, 1 failed\n")
+        << odd.name;
+    EXPECT_EQ(stripTimestamps(checked.err), regular ? "" : failure) << odd.name;
+
+    const RunResult run = runTabulon(dir);
+    EXPECT_EQ(run.status, 0) << odd.name;
+    EXPECT_EQ(stripTimestamps(run.err), regular ? "" : failure) << odd.name;
+    if (regular) {
+      EXPECT_THAT(readFile(b), ::testing::HasSubstr("column:y")) << odd.name;
+    }
+  }
+}
+
+TEST(FaultDiskTest, ATabulonJsonThatIsNoRegularFileIsUnreadableInBothModes) {
+  for (const OddFile& odd : kOddFiles) {
+    TempDir top;
+    const std::string dir = top.path() + "/project";
+    std::filesystem::create_directories(dir + "/out");
+    // Made where a model goes, then moved in place of the configuration; the
+    // first link points at a valid configuration outside.
+    const std::string path = dir + "/out/x.go";
+    writeFile(path, "{}");
+    ASSERT_TRUE(odd.make(path)) << odd.name;
+    std::filesystem::rename(path, dir + "/tabulon.json");
+    const std::string cause = std::string(odd.failure).empty()
+                                  ? "read tabulon.json: file too large"
+                                  : "open tabulon.json: " + std::string(odd.failure);
+    for (const bool check : {false, true}) {
+      const RunResult r = check ? runProgram({TABULON_BINARY, "--check"}, dir) : runTabulon(dir);
+      EXPECT_EQ(r.status, 2) << odd.name;
+      EXPECT_THAT(r.err, ::testing::StartsWith("panic: read config file error\n\n" + cause + "\n"))
+          << odd.name;
+    }
+  }
+}
+
 // Runs the binary as the unprivileged user nobody (the tests run as root,
 // who may write anywhere). The binary is copied into `dir` first, since the
 // build directory may lie where nobody cannot reach it.
-RunResult runTabulonAsNobody(const std::string& dir) {
+RunResult runTabulonAsNobody(const std::string& dir, const std::vector<std::string>& args = {}) {
   const std::string binary = dir + "/bin/tabulon";
   std::filesystem::create_directories(dir + "/bin");
   std::filesystem::copy_file(TABULON_BINARY, binary);
@@ -77,8 +260,10 @@ RunResult runTabulonAsNobody(const std::string& dir) {
       binary, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                   std::filesystem::perms::others_exec);
-  return runProgram(
-      {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", binary}, dir);
+  std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                                   "--clear-groups", binary};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(argv, dir);
 }
 
 TEST(FaultDiskTest, AnOutputDirectoryTheUserMayNotWriteFailsEachTableAndTouchesNothing) {
@@ -116,6 +301,51 @@ TEST(FaultDiskTest, AnOutputDirectoryTheUserMayNotWriteFailsEachTableAndTouchesN
     if (c.make_model_dir) {
       EXPECT_EQ(readFile(dir.path() + "/out/model/a.go"), "kept") << c.name;
     }
+  }
+}
+
+// Check mode says what it cannot read, counts it as failed and exits 3.
+TEST(FaultDiskTest, CheckModeFailsOnWhatItCannotListOrRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "switching to the user nobody needs root";
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("fault_unread", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  const struct {
+    const char* name;
+    mode_t dir_mode;   // of out/model
+    mode_t file_mode;  // of b.go and of old.go, a stale copy of a.go
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"the entry directory cannot be listed", 0711, 0644,
+       "check: 2 current, 0 changed, 0 missing, 0 stale, 1 failed\n",
+       "Failed to list the entry directory: open out/model: permission denied\n"},
+      {"files cannot be read", 0755, 0600,
+       "check: 1 current, 0 changed, 0 missing, 0 stale, 2 failed\n",
+       "Failed to generate model for table b: open out/model/b.go: permission denied\n"
+       "Failed to read a file of the entry directory: open out/model/old.go: permission "
+       "denied\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    writeFile(dir.path() + "/tabulon.json",
+              singleEntryConfig(s->tcpLink("fault_unread"), "fault_unread"));
+    ASSERT_EQ(::chmod((dir.path() + "/tabulon.json").c_str(), 0644), 0);
+    ASSERT_EQ(runTabulon(dir.path()).status, 0);
+    const std::string model = dir.path() + "/out/model";
+    std::filesystem::copy_file(model + "/a.go", model + "/old.go");
+    for (const char* name : {"/a.go", "/b.go", "/old.go"}) {
+      ASSERT_EQ(::chmod((model + name).c_str(), std::string(name) == "/a.go" ? 0644 : c.file_mode),
+                0);
+    }
+    ASSERT_EQ(::chmod((dir.path() + "/out").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(model.c_str(), c.dir_mode), 0);
+
+    const RunResult r = runTabulonAsNobody(dir.path(), {"--check"});
+    EXPECT_EQ(r.status, 3) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(stripTimestamps(r.err), c.err) << c.name;
   }
 }
 

@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <optional>
+
+#include "support/kept_variable.hpp"
 #include "support/loopback.hpp"
 #include "support/loopback_proxy.hpp"
 #include "support/sandbox.hpp"
@@ -38,16 +41,27 @@ struct Case {
   std::string output_dir = "out";  // "blocker" is a regular file
 };
 
-// Runs the case and returns standard error without time stamps.
-std::string expectNoSecret(const Case& c, const std::string& dir) {
+// Runs the case, with --check when `check` is set, and returns standard
+// error without time stamps. Check mode fails where the run fails, with
+// status 3.
+std::string expectNoSecret(const Case& c, const std::string& dir, bool check) {
   writeFile(dir + "/blocker", "a regular file");
   writeFile(dir + "/tabulon.json", singleEntryConfig(c.link, "x", c.output_dir));
-  const RunResult r = runTabulon(dir);
-  EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err << r.out;
-  EXPECT_NE(r.err, "") << c.name << ": the path printed nothing";
-  EXPECT_THAT(r.out, Not(HasSubstr(kSecret))) << c.name;
-  EXPECT_THAT(r.err, Not(HasSubstr(kSecret))) << c.name << "\n" << r.err;
+  const RunResult r = check ? runProgram({TABULON_BINARY, "--check"}, dir) : runTabulon(dir);
+  const std::string mode = check ? " (--check)" : "";
+  EXPECT_EQ(r.status, check ? 3 : c.status) << c.name << mode << "\n" << r.err << r.out;
+  EXPECT_NE(r.err, "") << c.name << mode << ": the path printed nothing";
+  EXPECT_THAT(r.out, Not(HasSubstr(kSecret))) << c.name << mode << "\n" << r.out;
+  EXPECT_THAT(r.err, Not(HasSubstr(kSecret))) << c.name << mode << "\n" << r.err;
   return stripTimestamps(r.err);
+}
+
+// Both modes on the case.
+void expectNoSecret(const Case& c) {
+  for (const bool check : {false, true}) {
+    TempDir dir;
+    expectNoSecret(c, dir.path(), check);
+  }
 }
 
 TEST(FaultSecretsTest, BadLinksOfEveryKindNeverShowThePassword) {
@@ -77,10 +91,7 @@ TEST(FaultSecretsTest, BadLinksOfEveryKindNeverShowThePassword) {
       {"unknown tls name", tcp + "/db?tls=custom", 1},
       {"server public key", tcp + "/db?serverPubKey=key", 1},
   };
-  for (const Case& c : cases) {
-    TempDir dir;
-    expectNoSecret(c, dir.path());
-  }
+  for (const Case& c : cases) expectNoSecret(c);
 }
 
 TEST(FaultSecretsTest, RefusedLoginsAndFailedTablesNeverShowThePassword) {
@@ -109,10 +120,7 @@ TEST(FaultSecretsTest, RefusedLoginsAndFailedTablesNeverShowThePassword) {
       {"native passwords not allowed", good + tcp + db + "?allowNativePasswords=false", 1},
       {"table failures: output directory is a file", good + tcp + db, 0, "blocker"},
   };
-  for (const Case& c : cases) {
-    TempDir dir;
-    expectNoSecret(c, dir.path());
-  }
+  for (const Case& c : cases) expectNoSecret(c);
 }
 
 TEST(FaultSecretsTest, TablesCutOffFromTheServerNeverShowThePassword) {
@@ -127,12 +135,14 @@ TEST(FaultSecretsTest, TablesCutOffFromTheServerNeverShowThePassword) {
   cut.server_bytes_before_fault = 30;
   cut.fault = ProxyPlan::Fault::kCut;
   for (const ProxyPlan& plan : {stopped, cut}) {
-    LoopbackProxy proxy(s->port, plan);
-    TempDir dir;
-    const std::string link =
-        db + ":" + kSecret + "@tcp(127.0.0.1:" + std::to_string(proxy.port()) + ")/" + db;
-    EXPECT_THAT(expectNoSecret({"per-table connection failures", link, 0}, dir.path()),
-                HasSubstr("Failed to generate model for table b: "));
+    for (const bool check : {false, true}) {
+      LoopbackProxy proxy(s->port, plan);
+      TempDir dir;
+      const std::string link =
+          db + ":" + kSecret + "@tcp(127.0.0.1:" + std::to_string(proxy.port()) + ")/" + db;
+      EXPECT_THAT(expectNoSecret({"per-table connection failures", link, 0}, dir.path(), check),
+                  HasSubstr("Failed to generate model for table b: "));
+    }
   }
 }
 
@@ -180,11 +190,59 @@ TEST(FaultSecretsTest, MistypedLinksNeverShowAPartOfThePassword) {
   for (const auto& c : cases) {
     TempDir dir;
     writeFile(dir.path() + "/tabulon.json", singleEntryConfig(c.link, "x"));
-    const RunResult r = runTabulon(dir.path());
-    EXPECT_EQ(r.status, 1) << c.link;
-    EXPECT_EQ(stripTimestamps(r.err), "Failed to get tables:" + c.want + "\n") << c.link;
-    for (const std::string& part : {first, second, std::string("Kes"), std::string("trel")}) {
-      EXPECT_THAT(r.out + r.err, Not(HasSubstr(part))) << c.link;
+    // Check mode fails the same way, and its warning about the database
+    // name (which such a link puts inside the password) hides it too.
+    for (const bool check : {false, true}) {
+      const RunResult r =
+          check ? runProgram({TABULON_BINARY, "--check"}, dir.path()) : runTabulon(dir.path());
+      EXPECT_EQ(r.status, check ? 3 : 1) << c.link;
+      EXPECT_EQ(stripTimestamps(r.err), "Failed to get tables:" + c.want + "\n") << c.link;
+      for (const std::string& part : {first, second, std::string("Kes"), std::string("trel")}) {
+        EXPECT_THAT(r.out + r.err, Not(HasSubstr(part))) << c.link << "\n" << r.out;
+      }
+    }
+  }
+}
+
+// A link read through link_env is shown no more than one written in the
+// file, in the run and in check mode; a missing variable is named, and its
+// value, when there is one, never shown.
+TEST(FaultSecretsTest, LinksFromTheEnvironmentNeverShowThePassword) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = "fault_secrets_env";
+  createSecretUser(db);
+  const KeptVariable kept("TABULON_TEST_SECRET_LINK");
+  const std::string tcp = "@tcp(127.0.0.1:" + std::to_string(s->port) + ")/";
+  const std::optional<std::string> links[] = {
+      db + ":x" + kSecret + tcp + db,  // refused login
+      "someone:" + std::string(kSecret) + "(x)/" + kSecret + "?connectionAttributes=a:b" + tcp,
+      // The last "/" inside the password: it would be read as the network.
+      "someone:" + std::string(kSecret) + "/x?parseTime=maybe@tcp(127.0.0.1:1)",
+      std::nullopt,
+  };
+  for (const auto& link : links) {
+    if (link) {
+      setenv("TABULON_TEST_SECRET_LINK", link->c_str(), 1);
+    } else {
+      unsetenv("TABULON_TEST_SECRET_LINK");
+    }
+    for (const bool check : {false, true}) {
+      TempDir dir;
+      writeFile(dir.path() + "/tabulon.json",
+                R"({"output_dir": "out", "module_name": "example/app", "db_list": [)"
+                R"({"pkg": "model", "const": "AppDb", "db_name": "x", )"
+                R"("link_env": "TABULON_TEST_SECRET_LINK"}]})");
+      const RunResult r =
+          check ? runProgram({TABULON_BINARY, "--check"}, dir.path()) : runTabulon(dir.path());
+      const std::string shown = link.value_or("(unset)");
+      EXPECT_EQ(r.status, check ? 3 : 1) << shown << "\n" << r.err;
+      EXPECT_THAT(r.err, HasSubstr("Failed to get tables:")) << shown;
+      EXPECT_THAT(r.out + r.err, Not(HasSubstr(kSecret))) << shown << "\n" << r.out << r.err;
+      if (!link) {
+        EXPECT_THAT(r.err, HasSubstr("environment variable TABULON_TEST_SECRET_LINK (link_env) "
+                                     "is not set\n"));
+      }
     }
   }
 }

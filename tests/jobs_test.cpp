@@ -124,7 +124,7 @@ TEST(JobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
   runSql("ALTER TABLE jobs_many.t7 ADD COLUMN extra INT");
   const RunResult check = runWith(dir.path(), {"--check"});
   const RunResult check_jobs = runWith(dir.path(), {"--check", "--jobs", "4"});
-  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.status, 3);  // the fixture's refused tables count as failed
   EXPECT_THAT(check.out, HasSubstr("changed out/many/t7.go\n"));
   EXPECT_EQ(check_jobs.status, check.status);
   EXPECT_EQ(check_jobs.out, check.out);

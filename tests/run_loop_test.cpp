@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "support/kept_variable.hpp"
 #include "support/loopback.hpp"
 #include "support/sandbox.hpp"
 
@@ -158,6 +161,57 @@ TEST(RunLoopTest, PasswordsNeverReachTheConsole) {
     EXPECT_THAT(r.out + r.err, Not(HasSubstr(secret))) << r.err;
     EXPECT_THAT(r.err, HasSubstr("Failed to get tables:")) << link;
   }
+}
+
+// The link is read from the variable that link_env names when the entry is
+// used; an unset or empty variable fails that entry's listing, and an entry
+// giving both link and link_env is a configuration error.
+TEST(RunLoopTest, LinkEnvReadsTheLinkFromTheEnvironment) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("run_link_env", "CREATE TABLE users (id INT);");
+  const KeptVariable kept("TABULON_TEST_SHOP_LINK");
+  const std::string first = R"({"output_dir": "out", "module_name": "example/app", "db_list": [)"
+                            R"({"pkg": "model", "const": "Db", "db_name": "run_link_env", )"
+                            R"("link": ")" +
+                            s->tcpLink("run_link_env") + R"("},)";
+  const std::string second = R"({"pkg": "other", "const": "Db", "db_name": "run_link_env", )"
+                             R"("link_env": "TABULON_TEST_SHOP_LINK"}]})";
+  const std::string generated = "Generated model for db,table: run_link_env,users\n";
+  const struct {
+    std::optional<std::string> value;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {s->tcpLink("run_link_env"), 0, generated + generated, ""},
+      {std::nullopt, 1, generated,
+       "Failed to get tables:environment variable TABULON_TEST_SHOP_LINK (link_env) is not "
+       "set\n"},
+      {"", 1, generated,
+       "Failed to get tables:environment variable TABULON_TEST_SHOP_LINK (link_env) is "
+       "empty\n"},
+  };
+  for (const auto& c : cases) {
+    if (c.value) {
+      setenv("TABULON_TEST_SHOP_LINK", c.value->c_str(), 1);
+    } else {
+      unsetenv("TABULON_TEST_SHOP_LINK");
+    }
+    TempDir dir;
+    const RunResult r = runWith(dir, first + second);
+    EXPECT_EQ(r.status, c.status) << c.err;
+    EXPECT_EQ(r.out, c.out) << c.err;
+    EXPECT_EQ(stripTimestamps(r.err), c.err);
+    EXPECT_EQ(pathExists(dir.path() + "/out/other/users.go"), c.status == 0) << c.err;
+  }
+
+  TempDir dir;
+  const RunResult both =
+      runWith(dir, R"({"db_list": [{"link": "u@/d", "link_env": "TABULON_TEST_SHOP_LINK"}]})");
+  EXPECT_EQ(both.status, 2);
+  EXPECT_THAT(both.err, StartsWith("panic: unmarshal config file error\n\ntabulon.json: member "
+                                   "db_list[0]: link and link_env are both given; keep one\n"));
 }
 
 }  // namespace

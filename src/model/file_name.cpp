@@ -52,10 +52,13 @@ Result<std::string> modelFileName(std::string_view table_name) {
   // a package holding one that begins with another ASCII character that is
   // neither a letter nor a digit ("$x.go", "-x.go").
   const auto first = static_cast<unsigned char>(stem.front());
-  if (first < 0x80 && !std::isalnum(first)) stem.insert(0, "x");
+  if (first < 0x80 && !std::isalnum(first)) stem = "x" + stem;
 
+  // Built anew rather than by insert(), which GCC 12 at -O3 misreads as an
+  // overlapping copy.
   const std::size_t dot = std::min(stem.find('.'), stem.size());
-  if (endsInGoFileSuffix(std::string_view(stem).substr(0, dot))) stem.insert(dot, "_model");
+  const std::string_view before_dot = std::string_view(stem).substr(0, dot);
+  if (endsInGoFileSuffix(before_dot)) stem = std::string(before_dot) + "_model" + stem.substr(dot);
   // Test files are told by the whole name.
   if (stem.ends_with("_test")) stem += "_model";
   return stem + ".go";

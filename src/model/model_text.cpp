@@ -8,6 +8,16 @@
 namespace tabulon {
 namespace {
 
+// The fixed pieces of a model file up to its struct line, shared by the
+// renderer and by isGeneratedModel, so that the two cannot drift apart.
+constexpr std::string_view kPackageClause = "package ";
+constexpr std::string_view kImportsOpen = "\n\nimport (\n";
+constexpr std::string_view kImportStart = "\t\"";
+constexpr std::string_view kImportEnd = "\"\n";
+constexpr std::string_view kImportsClose = ")\n\n// ";
+constexpr std::string_view kModelComment = "表的Model\ntype ";
+constexpr std::string_view kStructOpen = " struct {\n";
+
 // Tag values sit between double quotes inside a raw string literal; escaping
 // a quote and a backslash makes reflect.StructTag.Get return the text as is.
 // Values without either are copied unchanged.
@@ -84,21 +94,21 @@ void appendComment(std::string& out, std::string_view comment) {
 
 void render(std::string& out, const ModelTemplateData& d) {
   const std::string_view name = d.StructName;
-  out.append("package ");
+  out.append(kPackageClause);
   out.append(d.PackageName);
-  out.append("\n\nimport (\n");
+  out.append(kImportsOpen);
   for (const std::string& path : d.Imports) {
-    out.append("\t\"");
+    out.append(kImportStart);
     out.append(path);
-    out.append("\"\n");
+    out.append(kImportEnd);
   }
-  out.append(")\n\n// ");
+  out.append(kImportsClose);
   out.append(name);
   out.append(" ");
   out.append(d.TableName);
-  out.append("表的Model\ntype ");
+  out.append(kModelComment);
   out.append(name);
-  out.append(" struct {\n");
+  out.append(kStructOpen);
   for (const ColumnField& f : d.Columns) {
     out.append("\t");
     out.append(f.FieldName);
@@ -144,6 +154,36 @@ std::string renderModelFile(const ModelTemplateData& data) {
   text.reserve(1024 + data.Columns.size() * 128);
   render(text, data);
   return text;
+}
+
+bool isGeneratedModel(std::string_view text) {
+  const auto take = [&text](std::string_view piece) {
+    if (!text.starts_with(piece)) return false;
+    text.remove_prefix(piece.size());
+    return true;
+  };
+  if (!take(kPackageClause)) return false;
+  const std::size_t package_end = text.find('\n');
+  if (package_end == 0 || package_end == std::string_view::npos) return false;
+  text.remove_prefix(package_end);
+  if (!take(kImportsOpen)) return false;
+  bool imports_gorm = false;
+  while (take(kImportStart)) {
+    const std::size_t end = text.find(kImportEnd);
+    if (end == std::string_view::npos) return false;
+    imports_gorm = imports_gorm || text.substr(0, end) == kGormImportPath;
+    text.remove_prefix(end + kImportEnd.size());
+  }
+  if (!imports_gorm || !take(kImportsClose)) return false;
+  // "<struct> <table>表的Model", then "type <struct> struct {".
+  const std::size_t comment_end = text.find(kModelComment);
+  if (comment_end == std::string_view::npos) return false;
+  const std::string_view comment = text.substr(0, comment_end);
+  text.remove_prefix(comment_end + kModelComment.size());
+  const std::size_t name_end = text.find(kStructOpen);
+  if (name_end == 0 || name_end == std::string_view::npos) return false;
+  const std::string_view name = text.substr(0, name_end);
+  return comment.size() > name.size() && comment.starts_with(name) && comment[name.size()] == ' ';
 }
 
 std::vector<std::string> packageLevelNames(const ModelTemplateData& data) {

@@ -2,7 +2,10 @@
 #ifndef TABULON_MODEL_MODEL_TEXT_HPP_
 #define TABULON_MODEL_MODEL_TEXT_HPP_
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+
 #include <vector>
 
 #include "model/template_data.hpp"
@@ -21,6 +24,16 @@ namespace tabulon {
 // as U+FFFD, as is the "+" of a comment line that starts with the word
 // "+build", which go vet would take for a misplaced build constraint.
 std::string renderModelFile(const ModelTemplateData& data);
+
+// How much of a file's start isGeneratedModel needs for every model whose
+// package, import paths, struct and table names together stay below it.
+inline constexpr std::size_t kGeneratedModelHeadBytes = 16384;
+
+// Whether `head`, the start of a file, starts as renderModelFile writes a
+// model: the package clause, an import block that holds kGormImportPath
+// (whatever else it holds), and the comment and type lines of the model
+// struct. Only the text up to the struct line is looked at.
+bool isGeneratedModel(std::string_view head);
 
 // The names the model file for `data` declares in its package: the struct,
 // its configuration struct and the two functions (StructName,

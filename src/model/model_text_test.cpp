@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
 #include "support/sandbox.hpp"
 
 namespace tabulon {
@@ -124,6 +128,43 @@ TEST(ModelTextTest, PlainFieldsOfTheTemplate) {
   EXPECT_NE(text.find("import (\n)\n"), std::string::npos);
 }
 
+TEST(ModelTextTest, EveryRenderedModelIsRecognisedAsOne) {
+  // Each subset of the imports, in the renderer's order; the ones without
+  // the GORM import are no model tabulon writes.
+  const std::vector<std::string> all = {"example/app/core", "example/app/core/svc",
+                                        std::string(kGormImportPath), "time"};
+  for (const bool with_columns : {false, true}) {
+    ModelTemplateData data = with_columns ? orderItems() : modelOf("empty", {});
+    for (unsigned mask = 0; mask < 16; ++mask) {
+      data.Imports.clear();
+      for (unsigned i = 0; i < all.size(); ++i) {
+        if (mask & (1u << i)) data.Imports.push_back(all[i]);
+      }
+      const std::string text = renderModelFile(data);
+      EXPECT_EQ(isGeneratedModel(text), (mask & 4u) != 0) << text;
+      // The struct line is enough.
+      const std::size_t struct_line = text.find(" struct {\n") + 10;
+      EXPECT_EQ(isGeneratedModel(text.substr(0, struct_line)), (mask & 4u) != 0) << text;
+      EXPECT_FALSE(isGeneratedModel(text.substr(0, struct_line - 1))) << text;
+    }
+  }
+  // A long model cut where check mode stops reading.
+  std::vector<ColumnInfo> columns(2000, column("c", "datetime", "NO"));
+  const std::string wide = renderModelFile(modelOf("wide", columns));
+  EXPECT_TRUE(isGeneratedModel(std::string_view(wide).substr(0, kGeneratedModelHeadBytes)));
+
+  const std::string model = golden("user_info.go");
+  const std::string not_models[] = {
+      "package model\n\nfunc helper() {}\n",
+      "package model\n\nimport (\n\t\"gorm.io/gorm\"\n)\n\ntype T struct {\n}\n",
+      "\xEF\xBB\xBF" + model,
+      "// Code generated elsewhere.\n" + model,
+      std::regex_replace(model, std::regex("type UserInfo struct"), "type Other struct"),
+      "",
+  };
+  for (const std::string& text : not_models) EXPECT_FALSE(isGeneratedModel(text)) << text;
+}
+
 TEST(ModelTextTest, ReplacesAnExistingFile) {
   TempDir dir;
   const std::string path = dir.path() + "/user_info.go";
@@ -147,10 +188,45 @@ TEST(ModelTextTest, LargeFileIsWrittenWhole) {
   EXPECT_EQ(text, renderModelFile(data));
 }
 
-TEST(ModelTextTest, FailedWriteIsReported) {
-  const Result<void> got = writeModelFile("/dev/full", userInfo());
-  ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message, "write /dev/full: no space left on device");
+// The names in `dir`, so that a test can show no temporary file was left.
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+TEST(ModelTextTest, OnlyARegularFileIsReplaced) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/fifo.go";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/full")}) {
+    const Result<void> got = writeModelFile(path, userInfo());
+    ASSERT_FALSE(got.has_value()) << path;
+    EXPECT_EQ(got.error().message, "open " + path + ": not a regular file");
+  }
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"fifo.go"});
+}
+
+TEST(ModelTextTest, AReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
+  TempDir dir;
+  const std::string kept = dir.path() + "/kept.go";
+  writeFile(kept, "old");
+  ASSERT_EQ(chmod(kept.c_str(), 0604), 0);
+  const mode_t umask_bits = umask(027);
+  const Result<void> replaced = writeModelFile(kept, userInfo());
+  const Result<void> created = writeModelFile(dir.path() + "/new.go", userInfo());
+  umask(umask_bits);
+  ASSERT_TRUE(replaced.has_value()) << replaced.error().message;
+  ASSERT_TRUE(created.has_value()) << created.error().message;
+  struct stat st;
+  ASSERT_EQ(stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  ASSERT_EQ(stat((dir.path() + "/new.go").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"kept.go", "new.go"}));
 }
 
 TEST(ModelTextTest, ALinkAsTheFileIsNeverFollowedButLinkedDirectoriesAre) {
@@ -187,7 +263,7 @@ TEST(ModelTextTest, APathWithANulByteIsNeverHandedToTheSystem) {
   EXPECT_FALSE(pathExists(dir.path() + "/x"));
 }
 
-TEST(ModelTextTest, WriteStoppedByTheFileSizeLimitKeepsWhatWasWritten) {
+TEST(ModelTextTest, AWriteStoppedByTheFileSizeLimitLeavesTheOldFileAndNoTemporaryFile) {
   std::vector<ColumnInfo> columns;
   for (int i = 0; i < 3000; ++i) {
     columns.push_back(column("column_" + std::to_string(i), "varchar", "YES"));
@@ -195,6 +271,8 @@ TEST(ModelTextTest, WriteStoppedByTheFileSizeLimitKeepsWhatWasWritten) {
   const ModelTemplateData data = modelOf("wide", columns);
   TempDir dir;
   const std::string path = dir.path() + "/wide.go";
+  const std::string old_model = golden("user_info.go");
+  writeFile(path, old_model);
 
   // Past the limit a write is cut short, then fails with EFBIG.
   constexpr rlim_t kLimit = 100000;
@@ -211,7 +289,8 @@ TEST(ModelTextTest, WriteStoppedByTheFileSizeLimitKeepsWhatWasWritten) {
 
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message, "write " + path + ": file too large");
-  EXPECT_EQ(readFile(path), renderModelFile(data).substr(0, kLimit));
+  EXPECT_EQ(readFile(path), old_model);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"wide.go"});
 }
 
 TEST(ModelTextTest, FailedOpenCreatesNothing) {

@@ -26,4 +26,8 @@ Error nulInPathError(std::string_view op, std::string_view path) {
   return Error{std::string(op) + " " + quoteText(path) + ": path holds a NUL byte"};
 }
 
+Error notRegularFileError(std::string_view op, std::string_view path) {
+  return Error{std::string(op) + " " + std::string(path) + ": not a regular file"};
+}
+
 }  // namespace tabulon

@@ -18,6 +18,10 @@ Error pathError(std::string_view op, std::string_view path, int errnum);
 // the path quoted, e.g. open "out\x00x/m.go": path holds a NUL byte.
 Error nulInPathError(std::string_view op, std::string_view path);
 
+// "op path: not a regular file", for a FIFO, device or socket where a file
+// is read or replaced.
+Error notRegularFileError(std::string_view op, std::string_view path);
+
 }  // namespace tabulon
 
 #endif  // TABULON_OUTPUT_PATH_ERROR_HPP_

@@ -1,5 +1,7 @@
 #include "run/check_mode.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -7,45 +9,72 @@
 #include <set>
 
 #include "link/link.hpp"
+#include "model/model_text.hpp"
+#include "output/path_error.hpp"
+#include "output/regular_file.hpp"
 #include "run/console.hpp"
 #include "run/entry_check.hpp"
-#include "run/read_file.hpp"
 #include "run/run_loop.hpp"
 #include "run/system_ports.hpp"
+#include "run/unified_diff.hpp"
 
 namespace tabulon {
 namespace {
 
-// Compares each model with the file on disk instead of writing it, and
-// reports the files that are missing or differ.
+// A changed file larger than this gets no diff: the edit script of two
+// large, different texts takes long, and nobody reads it.
+constexpr std::size_t kMaxDiffBytes = 1 << 20;
+
+std::string normalPath(const std::string& path) {
+  return std::filesystem::path(path).lexically_normal().string();
+}
+
+enum class Verdict { kCurrent, kChanged, kMissing };
+
+// One model file and what the run would leave in it.
+struct Target {
+  std::string path;  // as the first table that writes it names it
+  std::string model;
+  Verdict verdict;
+};
+
+// Compares each model with the file on disk instead of writing it. A later
+// table writing the same file replaces the earlier one's model, as in the
+// run. The file is opened as the run opens it, so a link or anything but a
+// regular file fails the table with the run's message.
 class ComparingFileStore final : public FileStore {
  public:
-  explicit ComparingFileStore(Console& console) : console_(console) {}
-
-  Result<void> createDirectories(const std::string&) override { return {}; }
-
-  Result<void> writeFile(const std::string& path, std::string_view bytes) override {
-    int errnum = 0;
-    auto disk = readWholeFile(path.c_str(), &errnum);
-    if (!disk && errnum != ENOENT && errnum != ENOTDIR) return std::unexpected(disk.error());
-    if (!disk) {
-      ++missing;
-      console_.print("missing " + path + "\n");
-    } else if (*disk != bytes) {
-      ++changed;
-      console_.print("changed " + path + "\n");
-    } else {
-      ++current;
+  // Creates nothing, but fails where the run would: when `dir`, or a
+  // directory on its way, exists as something else.
+  Result<void> createDirectories(const std::string& dir) override {
+    struct stat st;
+    const bool exists = ::stat(dir.c_str(), &st) == 0;
+    if ((exists && !S_ISDIR(st.st_mode)) || (!exists && errno == ENOTDIR)) {
+      return std::unexpected(pathError("mkdir", dir, ENOTDIR));
     }
     return {};
   }
 
-  std::size_t current = 0;
-  std::size_t changed = 0;
-  std::size_t missing = 0;
+  Result<void> writeFile(const std::string& path, std::string_view bytes) override {
+    // One byte more than the model tells a longer file from an equal one.
+    auto disk = readFileHead(path, bytes.size() + 1);
+    if (!disk) return std::unexpected(disk.error());
+    const Verdict verdict =
+        !*disk ? Verdict::kMissing : (**disk == bytes ? Verdict::kCurrent : Verdict::kChanged);
+    const auto [at, added] = index_.try_emplace(normalPath(path), targets.size());
+    if (added) {
+      targets.push_back({path, std::string(bytes), verdict});
+    } else {
+      targets[at->second].model = bytes;
+      targets[at->second].verdict = verdict;
+    }
+    return {};
+  }
+
+  std::vector<Target> targets;  // in the order the run first writes them
 
  private:
-  Console& console_;
+  std::map<std::string, std::size_t> index_;
 };
 
 // Keeps each successful table listing. The run lists the entries in order
@@ -75,8 +104,8 @@ class RecordingSchemaSource final : public SchemaSource {
   SchemaSource& inner_;
 };
 
-// Passes the run's failure lines on and counts them; drops its success
-// lines, since nothing is generated.
+// Passes failure lines on and counts them; drops the run's success lines,
+// since nothing is generated.
 class CheckConsole final : public Console {
  public:
   explicit CheckConsole(Console& inner) : inner_(inner) {}
@@ -95,30 +124,38 @@ class CheckConsole final : public Console {
 
 std::string entryName(std::size_t index) { return "db_list[" + std::to_string(index) + "]"; }
 
-std::string normalPath(const std::string& path) {
-  return std::filesystem::path(path).lexically_normal().string();
-}
-
-// Whether `bytes` start like a model file that tabulon writes.
-bool looksLikeModel(std::string_view bytes) {
-  const std::string_view head = bytes.substr(0, 4096);
-  return head.starts_with("package ") &&
-         head.find("\n\t\"gorm.io/gorm\"\n)\n") != std::string_view::npos &&
-         head.find("\xE8\xA1\xA8\xE7\x9A\x84Model\ntype ") != std::string_view::npos;
-}
-
-// The ".go" files directly in `dir`, sorted by name; none when it cannot be
-// read.
-std::vector<std::string> goFilesIn(const std::string& dir) {
+// The regular ".go" files directly in `dir`, sorted by name. A directory
+// that does not exist holds none; one that cannot be listed fails.
+Result<std::vector<std::string>> goFilesIn(const std::string& dir) {
   std::vector<std::string> files;
   std::error_code ec;
   std::filesystem::directory_iterator it(dir, ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const auto& path = it->path();
-    if (path.extension() == ".go" && it->is_regular_file(ec)) files.push_back(path.string());
+    // A link or a FIFO is nothing tabulon wrote, and reading it could block.
+    std::error_code type_ec;
+    if (path.extension() == ".go" &&
+        it->symlink_status(type_ec).type() == std::filesystem::file_type::regular) {
+      files.push_back(path.string());
+    }
+  }
+  if (ec && ec.value() != ENOENT && ec.value() != ENOTDIR) {
+    return std::unexpected(pathError("open", dir, ec.value()));
   }
   std::ranges::sort(files);
   return files;
+}
+
+// The unified diff of the file at `path` against `model`, or a line that
+// says why there is none.
+std::string diffOf(const Target& target) {
+  auto disk = readFileHead(target.path, kMaxDiffBytes + 1);
+  if (!disk || !*disk) return "";  // changed since it was compared; the run will tell
+  if ((*disk)->size() > kMaxDiffBytes) {
+    return "(no diff: " + target.path + " is larger than " + std::to_string(kMaxDiffBytes) +
+           " bytes)\n";
+  }
+  return unifiedDiff(**disk, target.model, target.path, target.path + " (generated)");
 }
 
 struct Producer {
@@ -126,28 +163,54 @@ struct Producer {
   std::string table;
 };
 
+void warnAboutDatabaseNames(const Config& config, Console& console) {
+  for (std::size_t i = 0; i < config.DbLisit.size(); ++i) {
+    const ListItem& item = config.DbLisit[i];
+    const auto text = entryLink(item);
+    if (!text) continue;  // the listing will fail and say why
+    const auto link = parseLink(*text);
+    if (!link || link->DatabaseName == item.DBName) continue;
+    // A mistyped link can put a part of its password in the database name;
+    // the parser says how messages show it then.
+    console.print("warning: tabulon.json: " + entryName(i) + ".db_name \"" + item.DBName +
+                  "\" differs from the database \"" +
+                  link->shown.database.value_or(link->DatabaseName) + "\" of its link\n");
+  }
+}
+
 }  // namespace
 
 int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_keys,
-                 SchemaSource& schema, Console& console, int jobs) {
+                 const CheckOptions& options, SchemaSource& schema, Console& console) {
   for (const UnknownKey& key : unknown_keys) {
     std::string line = "warning: tabulon.json: unknown key " + key.path;
     if (!key.suggestion.empty()) line += " (did you mean " + key.suggestion + "?)";
     console.print(line + "\n");
   }
-  for (std::size_t i = 0; i < config.DbLisit.size(); ++i) {
-    const ListItem& item = config.DbLisit[i];
-    const auto link = parseLink(item.Link);
-    if (link && link->DatabaseName != item.DBName) {
-      console.print("warning: tabulon.json: " + entryName(i) + ".db_name \"" + item.DBName +
-                    "\" differs from the database \"" + link->DatabaseName + "\" of its link\n");
-    }
-  }
+  warnAboutDatabaseNames(config, console);
 
   RecordingSchemaSource recording(schema);
-  ComparingFileStore files(console);
-  CheckConsole run_console(console);
-  const int status = runEntries(config, recording, files, run_console, jobs);
+  ComparingFileStore files;
+  CheckConsole check_console(console);
+  const int status = runEntries(config, recording, files, check_console, options.jobs);
+
+  std::size_t current = 0, changed = 0, missing = 0;
+  for (const Target& target : files.targets) {
+    switch (target.verdict) {
+      case Verdict::kCurrent:
+        ++current;
+        break;
+      case Verdict::kMissing:
+        ++missing;
+        console.print("missing " + target.path + "\n");
+        break;
+      case Verdict::kChanged:
+        ++changed;
+        console.print("changed " + target.path + "\n");
+        if (options.diff) console.print(diffOf(target));
+        break;
+    }
+  }
 
   // What each listed entry's picked tables write, and the filter names that
   // picked nothing.
@@ -185,26 +248,35 @@ int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_ke
   std::size_t stale = 0;
   std::set<std::string> seen;
   for (const std::string& dir : dirs) {
-    for (const std::string& file : goFilesIn(dir)) {
+    const auto go_files = goFilesIn(dir);
+    if (!go_files) {
+      check_console.log("Failed to list the entry directory: " + go_files.error().message);
+      continue;
+    }
+    for (const std::string& file : *go_files) {
       const std::string key = normalPath(file);
       if (producers.contains(key) || !seen.insert(key).second) continue;
-      const auto bytes = readWholeFile(file.c_str());
-      if (!bytes || !looksLikeModel(*bytes)) continue;
+      const auto head = readFileHead(file, kGeneratedModelHeadBytes);
+      if (!head) {
+        check_console.log("Failed to read a file of the entry directory: " + head.error().message);
+        continue;
+      }
+      if (!*head || !isGeneratedModel(**head)) continue;
       ++stale;
       console.print("stale " + file + "\n");
     }
   }
 
-  console.print("check: " + std::to_string(files.current) + " current, " +
-                std::to_string(files.changed) + " changed, " + std::to_string(files.missing) +
-                " missing, " + std::to_string(stale) + " stale, " +
-                std::to_string(run_console.failed) + " failed\n");
-  const bool clean = status == 0 && files.changed == 0 && files.missing == 0 && stale == 0 &&
-                     run_console.failed == 0;
-  return clean ? 0 : 1;
+  const std::size_t failed = check_console.failed;
+  console.print("check: " + std::to_string(current) + " current, " + std::to_string(changed) +
+                " changed, " + std::to_string(missing) + " missing, " + std::to_string(stale) +
+                " stale, " + std::to_string(failed) + " failed\n");
+  if (status != 0 || failed > 0) return kCheckFailed;
+  if (changed > 0 || missing > 0 || stale > 0) return kCheckDrift;
+  return kCheckCurrent;
 }
 
-int runCheck(int jobs) {
+int runCheck(const CheckOptions& options) {
   std::vector<UnknownKey> unknown_keys;
   auto config = loadConfig("./tabulon.json", &unknown_keys);
   if (!config) fatalStop(config.error().message, config.error().cause);
@@ -212,7 +284,7 @@ int runCheck(int jobs) {
   ConsoleWarnings warnings;
   MysqlSchemaSource schema(warnings);
   ProcessConsole console;
-  return checkEntries(*config, unknown_keys, schema, console, jobs);
+  return checkEntries(*config, unknown_keys, options, schema, console);
 }
 
 }  // namespace tabulon

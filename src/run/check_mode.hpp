@@ -5,14 +5,20 @@
 //   warning: tabulon.json: unknown key <path> (did you mean <key>?)
 //   warning: tabulon.json: <entry>.db_name "<name>" differs from the database "<db>" of its link
 //   missing <file>            a model that is not on disk
-//   changed <file>            a model whose file on disk differs
+//   changed <file>            a model whose file on disk differs, followed
+//                             with --diff by a unified diff of the file
+//                             against the model
 //   warning: tabulon.json: <entry>.table: "<name>" matches no table
 //   warning: <file> is written by <n> tables: <entry> <table>, ...
 //   stale <file>              a model file in an entry's directory that no
 //                             picked table writes
 //   check: <n> current, <n> changed, <n> missing, <n> stale, <n> failed
-// <entry> is "db_list[<index>]". Failed tables and listings are reported on
-// standard error exactly as the run reports them, and counted as failed.
+// <entry> is "db_list[<index>]". Each file is judged once, by the model of
+// the last table that writes it, which is what the run leaves there. Failed
+// tables and listings are reported on standard error exactly as the run
+// reports them; an entry directory that cannot be listed and a file in it
+// that cannot be read get a log line of their own. All of them count as
+// failed.
 #ifndef TABULON_RUN_CHECK_MODE_HPP_
 #define TABULON_RUN_CHECK_MODE_HPP_
 
@@ -23,17 +29,27 @@
 
 namespace tabulon {
 
+struct CheckOptions {
+  bool diff = false;  // show a unified diff after each "changed" line
+  int jobs = 0;       // --jobs, as for runEntries
+};
+
+// The exit statuses of check mode; a configuration that cannot be loaded
+// ends the process with status 2 before.
+inline constexpr int kCheckCurrent = 0;  // every model file is current
+inline constexpr int kCheckDrift = 1;    // some file is changed, missing or stale
+inline constexpr int kCheckFailed = 3;   // a listing, table, directory or file failed
+
 // Checks every picked table of `config` and prints the report on `console`.
-// `unknown_keys` are those the decoder met. Returns 0 when every model file
-// is current and nothing failed or is stale, 1 otherwise; warnings do not
-// change it. `jobs` as for runEntries.
+// `unknown_keys` are those the decoder met. Returns kCheckFailed when
+// anything failed, else kCheckDrift when anything is changed, missing or
+// stale, else kCheckCurrent; warnings do not change it.
 int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_keys,
-                 SchemaSource& schema, Console& console, int jobs = 0);
+                 const CheckOptions& options, SchemaSource& schema, Console& console);
 
 // Loads "./tabulon.json" and checks it against the real databases and
-// files, with `jobs` as for runEntries. A configuration failure ends the
-// process with status 2.
-int runCheck(int jobs = 0);
+// files. A configuration failure ends the process with status 2.
+int runCheck(const CheckOptions& options);
 
 }  // namespace tabulon
 

@@ -31,6 +31,8 @@ Result<CommandLine> parseCommandLine(std::span<const char* const> args) {
       version = true;
     } else if (arg == "--check") {
       check = true;
+    } else if (arg == "--diff") {
+      line.diff = true;
     } else if (arg == "-C") {
       if (i + 1 == args.size()) return fail("option -C needs a directory");
       line.directories.emplace_back(args[++i]);
@@ -50,6 +52,7 @@ Result<CommandLine> parseCommandLine(std::span<const char* const> args) {
       return fail("unknown argument \"" + std::string(arg) + "\"");
     }
   }
+  if (line.diff && !check && !help && !version) return fail("option --diff needs --check");
   if (help) {
     line.mode = Mode::kHelp;
   } else if (version) {
@@ -61,7 +64,7 @@ Result<CommandLine> parseCommandLine(std::span<const char* const> args) {
 }
 
 std::string_view usageText() {
-  return "Usage: tabulon [-C DIR] [--check] [--jobs N]\n"
+  return "Usage: tabulon [-C DIR] [--check [--diff]] [--jobs N]\n"
          "       tabulon --help | --version\n"
          "\n"
          "Writes one GORM model file per table of the MySQL databases that\n"
@@ -70,15 +73,20 @@ std::string_view usageText() {
          "Options:\n"
          "  -C DIR         change to DIR first (repeatable; each is entered from the last)\n"
          "  --check        write nothing; report model files that are missing, differ or\n"
-         "                 are stale, and mistakes in tabulon.json; exit 1 unless all current\n"
+         "                 are stale, and mistakes in tabulon.json\n"
+         "  --diff         with --check, show how each changed file differs (unified diff)\n"
          "  -j, --jobs N   read up to N tables at once (1 to 64) over N connections per\n"
          "                 entry, each kept open; the same files, lines and exit status as\n"
          "                 without it (for a server far away; see tabulon(1))\n"
          "  -h, --help     print this text and exit\n"
          "  --version      print the versions of tabulon, the MySQL client library and ICU\n"
          "\n"
-         "Exit status: 0 done, 1 a table listing failed (or --check found differences),\n"
-         "2 tabulon.json unreadable or invalid, or a wrong command line.\n"
+         "Exit status: 0 done, 1 a table listing failed, 2 tabulon.json unreadable or\n"
+         "invalid, or a wrong command line. With --check: 0 all current, 1 changed,\n"
+         "missing or stale files only, 3 something failed (a listing, table or file).\n"
+         "\n"
+         "An entry of tabulon.json may give \"link_env\": \"NAME\" in place of \"link\":\n"
+         "the connection string is then read from the environment variable NAME.\n"
          "See the manual page tabulon(1) for the configuration file.\n";
 }
 

@@ -3,13 +3,19 @@
 #include "run/read_file.hpp"
 
 namespace tabulon {
+namespace {
+
+// Far above any real configuration, and small enough to read at once.
+constexpr std::size_t kMaxConfigBytes = 4 << 20;
+
+}  // namespace
 
 std::expected<Config, ConfigFailure> loadConfig(const char* path,
                                                 std::vector<UnknownKey>* unknown_keys) {
   std::string_view name = path;
   if (name.starts_with("./")) name.remove_prefix(2);
   // The same file, so that messages name it as the user knows it.
-  auto bytes = readWholeFile(name.empty() ? path : std::string(name).c_str());
+  auto bytes = readWholeFile(name.empty() ? std::string(path) : std::string(name), kMaxConfigBytes);
   if (!bytes) {
     return std::unexpected(ConfigFailure{"read config file error", bytes.error().message});
   }

@@ -3,6 +3,7 @@
 #define TABULON_RUN_CONFIG_HPP_
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ struct ListItem {
   std::string DBName;              // "db_name": schema bound in the column query
   std::vector<std::string> Table;  // "table": filter; empty picks every table
   std::string Const;               // "const": database constant in package core
+  // "link_env": the environment variable that holds the connection string,
+  // in place of "link"; unset when the entry does not give it.
+  std::optional<std::string> LinkEnv = std::nullopt;
 };
 
 // The whole document. `DbLisit` is spelt so on purpose; its key is "db_list".
@@ -33,8 +37,10 @@ struct UnknownKey {
   std::string suggestion;  // the closest known key of that object, or empty
 };
 
-// Decodes one JSON document into a Config. Fails on a syntax error or a
-// value of the wrong kind; the message says where:
+// Decodes one JSON document into a Config. Fails on a syntax error, a
+// value of the wrong kind, or an entry that gives both a non-empty "link"
+// and "link_env", or a "link_env" that is no variable name (empty, or
+// holding "=" or a NUL byte); the message says where:
 // "3:14: expected ',' or '}' after object member" (line and byte column) or
 // "member db_list[0].table: expected an array of strings, found a string".
 // When `unknown_keys` is given, it receives the keys that selected no field,
@@ -49,7 +55,9 @@ struct ConfigFailure {
 };
 
 // Reads and decodes the file at `path` (see decodeConfig). The cause names
-// the file as `path` without a leading "./".
+// the file as `path` without a leading "./". The file must be a regular file
+// of at most 4 MiB; a symbolic link, a FIFO or a device is a read failure
+// (see readWholeFile).
 [[nodiscard]] std::expected<Config, ConfigFailure> loadConfig(
     const char* path, std::vector<UnknownKey>* unknown_keys = nullptr);
 

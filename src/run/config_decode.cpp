@@ -30,7 +30,18 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-enum class Field { kNone, kDbList, kOutputDir, kModuleName, kPkg, kLink, kDbName, kTable, kConst };
+enum class Field {
+  kNone,
+  kDbList,
+  kOutputDir,
+  kModuleName,
+  kPkg,
+  kLink,
+  kLinkEnv,
+  kDbName,
+  kTable,
+  kConst
+};
 
 struct FieldKey {
   std::string_view key;
@@ -45,7 +56,7 @@ constexpr FieldKey kConfigFields[] = {
 
 constexpr FieldKey kItemFields[] = {
     {"pkg", Field::kPkg},     {"link", Field::kLink},   {"db_name", Field::kDbName},
-    {"table", Field::kTable}, {"const", Field::kConst},
+    {"table", Field::kTable}, {"const", Field::kConst}, {"link_env", Field::kLinkEnv},
 };
 
 // The number of single-byte edits (insert, delete, replace, swap of two
@@ -274,7 +285,11 @@ class ConfigHandler final : public Json::json_sax_t {
     }
     if (kind == Kind::kNull) return true;
     if (kind != Kind::kText) return wrongKind(kind, pending_path_, "a string");
-    *textField(field) = std::move(*text);
+    if (field == Field::kLinkEnv) {
+      currentItem().LinkEnv = std::move(*text);
+    } else {
+      *textField(field) = std::move(*text);
+    }
     return true;
   }
 
@@ -340,6 +355,25 @@ class ConfigHandler final : public Json::json_sax_t {
   std::vector<UnknownKey>* unknown_keys_;
 };
 
+// An entry takes its link from one place. Checked on the whole document, so
+// that repeated members have been applied.
+Result<void> checkLinkSources(const Config& config) {
+  for (std::size_t i = 0; i < config.DbLisit.size(); ++i) {
+    const ListItem& item = config.DbLisit[i];
+    if (!item.LinkEnv) continue;
+    const std::string path = "db_list[" + std::to_string(i) + "]";
+    if (!item.Link.empty()) {
+      return fail("member " + path + ": link and link_env are both given; keep one");
+    }
+    const std::string& name = *item.LinkEnv;
+    if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string::npos) {
+      return fail("member " + path + ".link_env: " + quoteText(name) +
+                  " is not an environment variable name");
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<Config> decodeConfig(std::string_view document, std::vector<UnknownKey>* unknown_keys) {
@@ -378,7 +412,9 @@ Result<Config> decodeConfig(std::string_view document, std::vector<UnknownKey>* 
     if (handler.syntaxError()) return std::move(handler).result();
   }
   auto result = std::move(handler).result();
-  if (result && unknown_keys) *unknown_keys = std::move(keys);
+  if (!result) return result;
+  if (auto sources = checkLinkSources(*result); !sources) return std::unexpected(sources.error());
+  if (unknown_keys) *unknown_keys = std::move(keys);
   return result;
 }
 

@@ -1,5 +1,8 @@
 #include "run/config.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +29,7 @@ std::string describe(const Result<Config>& result) {
       out += "{";
       text("pkg", item.Pkg);
       text("link", item.Link);
+      if (item.LinkEnv) out += "link_env=" + quoteText(*item.LinkEnv) + " ";
       text("db_name", item.DBName);
       text("const", item.Const);
       if (!item.Table.empty()) {
@@ -146,6 +150,27 @@ TEST(DecodeConfigTest, RejectsValuesOfTheWrongKind) {
   });
 }
 
+TEST(DecodeConfigTest, AnEntryTakesItsLinkFromOnePlace) {
+  expectDecodes({
+      {R"({"db_list":[{"link_env":"SHOP_DB"}]})", R"({db_list=[{link_env="SHOP_DB" }]})"},
+      {R"({"db_list":[{"Link_Env":"A","link":""}]})", R"({db_list=[{link_env="A" }]})"},
+      {R"({"db_list":[{"link_env":null}]})", "{db_list=[{}]}"},
+      {R"({"db_list":[{"link":"u@/d"},{"link_env":"A","link":"u@/d"}]})",
+       "error: member db_list[1]: link and link_env are both given; keep one"},
+      // A repeated list overlays the first: the entry has both in the end.
+      {R"({"db_list":[{"link":"u@/d"}],"db_list":[{"link_env":"A"}]})",
+       "error: member db_list[0]: link and link_env are both given; keep one"},
+      {R"({"db_list":[{"link_env":""}]})",
+       R"(error: member db_list[0].link_env: "" is not an environment variable name)"},
+      {R"({"db_list":[{"link_env":"A=B"}]})",
+       R"(error: member db_list[0].link_env: "A=B" is not an environment variable name)"},
+      {R"({"db_list":[{"link_env":"A\u0000"}]})",
+       R"(error: member db_list[0].link_env: "A\x00" is not an environment variable name)"},
+      {R"({"db_list":[{"link_env":1}]})",
+       "error: member db_list[0].link_env: expected a string, found a number"},
+  });
+}
+
 TEST(DecodeConfigTest, RejectsAnythingButOneStrictJsonValue) {
   expectDecodes({
       {"", "error: 1:1: expected a value, found the end of the text"},
@@ -212,6 +237,13 @@ TEST(LoadConfigTest, ReportsTheFixedMessagesAndTheCause) {
   testing::writeFile(good, R"({"output_dir":"o"})");
   testing::writeFile(bad, "{\n  \"output_dir\": \"o\"\n  \"db_list\": []\n}");
   testing::writeFile(wrong, R"({"db_list":[{"table":"users"}]})");
+  const std::string linked = dir.path() + "/linked.json";
+  ASSERT_EQ(::symlink("good.json", linked.c_str()), 0);
+  const std::string fifo = dir.path() + "/fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string large = dir.path() + "/large.json";
+  testing::writeFile(large, "");
+  ASSERT_EQ(::truncate(large.c_str(), (4 << 20) + 1), 0);
   const struct {
     std::string path;
     std::string want;
@@ -223,8 +255,11 @@ TEST(LoadConfigTest, ReportsTheFixedMessagesAndTheCause) {
                   ": member db_list[0].table: expected an array of strings, found a string"},
       {dir.path() + "/missing.json",
        "read config file error | open " + dir.path() + "/missing.json: no such file or directory"},
-      // A directory cannot be read.
-      {dir.path(), "read config file error | read " + dir.path() + ": is a directory"},
+      // Only a regular file of at most 4 MiB is read, and a link is not followed.
+      {dir.path(), "read config file error | open " + dir.path() + ": is a directory"},
+      {linked, "read config file error | open " + linked + ": too many levels of symbolic links"},
+      {fifo, "read config file error | open " + fifo + ": not a regular file"},
+      {large, "read config file error | read " + large + ": file too large"},
   };
   for (const auto& c : cases) {
     const auto loaded = loadConfig(c.path.c_str());

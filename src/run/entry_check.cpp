@@ -1,5 +1,6 @@
 #include "run/entry_check.hpp"
 
+#include <cstdlib>
 #include <string_view>
 
 #include "model/file_name.hpp"
@@ -28,6 +29,15 @@ Result<void> checkEntry(const ListItem& item, const Config& config) {
     return refuse("const", item.Const, "is not an exported Go identifier");
   }
   return {};
+}
+
+Result<std::string> entryLink(const ListItem& item) {
+  if (!item.LinkEnv) return item.Link;
+  const std::string what = "environment variable " + *item.LinkEnv + " (link_env) ";
+  const char* value = std::getenv(item.LinkEnv->c_str());
+  if (!value) return fail(what + "is not set");
+  if (*value == '\0') return fail(what + "is empty");
+  return std::string(value);
 }
 
 std::string entryDirectory(const ListItem& item, const Config& config) {

@@ -21,6 +21,13 @@ namespace tabulon {
 // an empty pkg, const or module_name fails. An empty output_dir is fine.
 [[nodiscard]] Result<void> checkEntry(const ListItem& item, const Config& config);
 
+// The connection string of the entry: its "link", or the value of the
+// environment variable that its "link_env" names, read now. Fails, naming
+// the variable and never its value, when that is unset or empty:
+//   environment variable SHOP_DB (link_env) is not set
+//   environment variable SHOP_DB (link_env) is empty
+[[nodiscard]] Result<std::string> entryLink(const ListItem& item);
+
 // The directory of the entry's files: OutputDir + "/" + Pkg, or Pkg alone
 // (the working directory's subdirectory) when OutputDir is empty.
 std::string entryDirectory(const ListItem& item, const Config& config);

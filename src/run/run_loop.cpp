@@ -57,7 +57,15 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string>& tabl
 int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Console& console,
                int jobs) {
   DeclaredNames declared;
-  for (const ListItem& item : config.DbLisit) {
+  for (const ListItem& listed : config.DbLisit) {
+    auto link = entryLink(listed);
+    if (!link) {
+      console.log("Failed to get tables:" + link.error().message);
+      return 1;
+    }
+    // The entry as the tables see it: with the link read from where it is.
+    ListItem item = listed;
+    item.Link = std::move(*link);
     auto tables = schema.getTables(item.Link);
     if (!tables) {
       console.log("Failed to get tables:" + tables.error().message);

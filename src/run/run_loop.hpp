@@ -16,7 +16,8 @@ bool IsInSlice(const std::vector<std::string>& slice, std::string_view val);
 
 // Generates every picked table of every entry of `config`, in order, and
 // reports each outcome on `console`. Returns the exit status: 0 after the
-// last entry, 1 at the first failed table listing.
+// last entry, 1 at the first failed table listing. An entry whose link
+// cannot be read (entryLink) fails like its listing.
 //
 // With `jobs` 0 each table gets a handle of its own, opened, read, written
 // and closed before the next. With `jobs` N from 1 on, each entry's tables

@@ -24,6 +24,8 @@ class MysqlTableHandle final : public TableHandle {
   Database db_;
 };
 
+// Made, used and dropped on a reading thread. The main thread has started
+// the library before (the entry's listing), as it must be before threads.
 class MysqlColumnReader final : public ColumnReader {
  public:
   explicit MysqlColumnReader(Database db) : db_(std::move(db)) {}

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "link/link.hpp"
+#include "model/model_style.hpp"
 #include "run/console.hpp"
 #include "run/entry_check.hpp"
 #include "run/read_file.hpp"
@@ -93,12 +94,10 @@ std::string normalPath(const std::string& path) {
   return std::filesystem::path(path).lexically_normal().string();
 }
 
-// Whether `bytes` start like a model file that tabulon writes.
+// Whether `bytes` start like a model file that tabulon writes, in any style.
 bool looksLikeModel(std::string_view bytes) {
-  const std::string_view head = bytes.substr(0, 4096);
-  return head.starts_with("package ") &&
-         head.find("\n\t\"gorm.io/gorm\"\n)\n") != std::string_view::npos &&
-         head.find("\xE8\xA1\xA8\xE7\x9A\x84Model\ntype ") != std::string_view::npos;
+  return std::ranges::any_of(modelStyles(),
+                             [&](const ModelStyle* style) { return style->recognises(bytes); });
 }
 
 // The ".go" files directly in `dir`, sorted by name; none when it cannot be

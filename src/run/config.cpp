@@ -4,6 +4,10 @@
 
 namespace tabulon {
 
+std::string_view entryStyle(const ListItem& item, const Config& config) {
+  return item.Style.empty() ? config.Style : item.Style;
+}
+
 std::expected<Config, ConfigFailure> loadConfig(const char* path,
                                                 std::vector<UnknownKey>* unknown_keys) {
   std::string_view name = path;

@@ -18,6 +18,7 @@ struct ListItem {
   std::string DBName;              // "db_name": schema bound in the column query
   std::vector<std::string> Table;  // "table": filter; empty picks every table
   std::string Const;               // "const": database constant in package core
+  std::string Style = {};          // "style": the entry's model style; empty: Config::Style
 };
 
 // The whole document. `DbLisit` is spelt so on purpose; its key is "db_list".
@@ -25,7 +26,12 @@ struct Config {
   std::vector<ListItem> DbLisit;  // "db_list"
   std::string OutputDir;          // "output_dir"
   std::string ModuleName;         // "module_name"
+  std::string Style = {};         // "style": model style of every entry; empty: classic
 };
+
+// The name of the model style `item` is written in: its own "style", else
+// the document's, else empty (the classic style).
+std::string_view entryStyle(const ListItem& item, const Config& config);
 
 // A member key that selects no field, so the member was skipped.
 struct UnknownKey {
@@ -37,6 +43,8 @@ struct UnknownKey {
 // value of the wrong kind; the message says where:
 // "3:14: expected ',' or '}' after object member" (line and byte column) or
 // "member db_list[0].table: expected an array of strings, found a string".
+// A "style" that names no model style fails too:
+// "member style: \"fancy\" is not a style (accepted: \"classic\", \"idiomatic\")".
 // When `unknown_keys` is given, it receives the keys that selected no field,
 // in document order (keys inside skipped values are not looked at).
 [[nodiscard]] Result<Config> decodeConfig(std::string_view document,

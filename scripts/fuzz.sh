@@ -50,6 +50,8 @@ generated_schema() {
     own_sandbox="$work/sandbox"
     eval "$(bash scripts/mariadb-sandbox.sh start "$own_sandbox")"
   fi
+  # GORM is compiled once for all rounds.
+  export TABULON_GOCACHE=${TABULON_GOCACHE:-$work/gocache}
   local first=${TABULON_GENERATED_SEED:-$(( $(date +%s) % 1000000 ))}
   local seed=$first rounds=0 log="$work/generated_schema.log"
   local deadline=$(( SECONDS + seconds ))

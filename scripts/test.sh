@@ -58,6 +58,8 @@ cleanup() {
 }
 trap cleanup EXIT
 eval "$(bash scripts/mariadb-sandbox.sh start "$sandbox")"
+# The Go tests compile GORM once into this cache and reuse it.
+export TABULON_GOCACHE=$sandbox/gocache
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -87,8 +87,8 @@ TEST(CheckModeTest, WithoutOutputDirTheFilesAreLookedForBelowTheWorkingDirectory
 TEST(CheckModeTest, FailedListingsAndTablesCountAsFailed) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  // A table name that is no Go identifier fails that table.
-  createDatabase("check_fail", "CREATE TABLE users (id INT); CREATE TABLE `bad-name` (id INT);");
+  // A table name GORM cannot name fails that table.
+  createDatabase("check_fail", "CREATE TABLE users (id INT); CREATE TABLE `bad.name` (id INT);");
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
             R"({"output_dir": "out", "module_name": "example/app", "db_list": [)"
@@ -100,7 +100,7 @@ TEST(CheckModeTest, FailedListingsAndTablesCountAsFailed) {
   const RunResult r = check(dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.out, HasSubstr("check: 0 current, 0 changed, 1 missing, 0 stale, 2 failed\n"));
-  EXPECT_THAT(r.err, HasSubstr("Failed to generate model for table bad-name: "));
+  EXPECT_THAT(r.err, HasSubstr("Failed to generate model for table bad.name: "));
   EXPECT_THAT(r.err, HasSubstr("Failed to get tables:invalid bool value: maybe\n"));
   EXPECT_FALSE(pathExists(dir.path() + "/out"));
 }

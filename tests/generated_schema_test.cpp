@@ -2,13 +2,14 @@
 // Go are known to trip over, and random ones drawn from non-Latin letters,
 // digits, digraphs, control characters, quotes, backquotes, semicolons,
 // backslashes, line and paragraph separators and bidi controls. Whatever the
-// server accepts, every file the tool reports as generated must pass go vet
-// in a module shaped like the user's, hold one exported field per column
-// whose gorm tag gives back the column's name and whole default, and come
-// out with the same bytes from a second run. A table that is not generated
-// must fail with one of the tool's refusals.
+// server accepts, every file the tool reports as generated must be part of
+// its package in a module shaped like the user's and built against the real
+// GORM, pass go vet, be mapped by GORM's schema parser with one field per
+// column (name, key, whole default), read its table's rows through its
+// handle, and come out with the same bytes from a second run. A table that
+// is not generated must fail with one of the tool's refusals.
 //
-// TABULON_GENERATED_TABLES (random tables per round, default 30),
+// TABULON_GENERATED_TABLES (random tables per round, default 200),
 // TABULON_GENERATED_ROUNDS (default 1) and TABULON_GENERATED_SEED (default
 // fixed) change the size; scripts/fuzz.sh runs a longer variant.
 #include <cstdlib>
@@ -22,9 +23,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/names.hpp"
+#include "model/file_name.hpp"
 #include "schema/database.hpp"
-#include "support/go_stub_module.hpp"
+#include "support/gorm_module.hpp"
 #include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
 
@@ -176,12 +177,7 @@ std::string randomTable(TextMaker& make) {
   return ddl + ")";
 }
 
-struct ColumnTruth {
-  std::string name;
-  std::optional<std::string> default_value;  // as the gorm tag must give it back
-};
-
-using SchemaTruth = std::map<std::string, std::vector<ColumnTruth>>;
+using SchemaTruth = std::map<std::string, std::vector<ColumnInfo>>;
 
 // Runs one statement on `db`; returns its error text, or "" on success.
 std::string run(Database& db, const std::string& sql, const RowSink& on_row = nullptr) {
@@ -201,17 +197,44 @@ std::pair<std::vector<std::string>, SchemaTruth> readSchema(Database& db) {
             "");
   SchemaTruth truth;
   EXPECT_EQ(run(db,
-                std::string("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_DEFAULT FROM "
-                            "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = '") +
+                std::string("SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, IS_NULLABLE, COLUMN_KEY, "
+                            "COLUMN_DEFAULT, EXTRA FROM INFORMATION_SCHEMA.COLUMNS "
+                            "WHERE TABLE_SCHEMA = '") +
                     kSchema + "' ORDER BY TABLE_NAME, ORDINAL_POSITION",
                 [&](Row row) -> Result<void> {
-                  ColumnTruth column{std::string(*row[1]), std::nullopt};
-                  if (row[2] && !row[2]->empty()) column.default_value = std::string(*row[2]);
+                  ColumnInfo column{
+                      .ColumnName = std::string(*row[1]),
+                      .DataType = std::string(*row[2]),
+                      .IsNullable = std::string(*row[3]),
+                      .ColumnKey = std::string(*row[4]),
+                      .ColumnDefault = {row[5] ? std::string(*row[5]) : "", row[5].has_value()},
+                      .ColumnComment = "",
+                      .Extra = std::string(*row[6])};
                   truth[std::string(*row[0])].push_back(std::move(column));
                   return {};
                 }),
             "");
   return {tables, truth};
+}
+
+// Two rows for GORM to read: one with a value in every column, one with
+// NULL in every nullable column (auto-increment columns number themselves).
+void insertRows(Database& db, const std::string& table, const std::vector<ColumnInfo>& columns) {
+  std::string names;
+  std::string values;
+  std::string nulls;
+  for (const ColumnInfo& col : columns) {
+    if (col.Extra == "auto_increment") continue;
+    const char* value = col.DataType == "datetime" ? "'2024-06-11 12:34:56'"
+                        : col.DataType == "int"    ? "7"
+                                                   : "'v'";
+    const std::string sep = names.empty() ? "" : ", ";
+    names += sep + identifier(col.ColumnName);
+    values += sep + value;
+    nulls += sep + (col.IsNullable == "YES" ? "NULL" : value);
+  }
+  const std::string insert = "INSERT INTO " + identifier(table) + " (" + names + ") VALUES ";
+  EXPECT_EQ(run(db, insert + "(" + values + "), (" + nulls + ")"), "") << table;
 }
 
 // One table's outcome as the console reported it: "" when generated, else
@@ -253,10 +276,18 @@ bool isRefusal(const std::string& message) {
     return message.starts_with(prefix) && message.ends_with(suffix);
   };
   return has("table \"", ", which is not a Go identifier") ||
+         has("table \"", " gives a file name holding a \"/\" or NUL") ||
          has("column \"", ", which is not a Go identifier") ||
          (message.starts_with("columns \"") &&
           message.find("\" both give the field name \"") != std::string::npos) ||
-         has("column \"", " that cannot be written into a struct tag");
+         has("column \"", " that cannot be written into a struct tag") ||
+         has("column \"", " cannot be written into a struct tag as it is") ||
+         has("table \"", " cannot be written into a Go string literal as it is") ||
+         (message.starts_with("table \"") &&
+          message.find("\" cannot be named in GORM's Table(), which reads ") !=
+              std::string::npos) ||
+         (message.starts_with("tables \"") &&
+          message.find("\" both declare ") != std::string::npos);
 }
 
 std::map<std::string, std::string> filesBelow(const std::string& dir) {
@@ -285,9 +316,13 @@ void checkRound(unsigned long seed, int random_tables) {
     if (!run(*db, randomTable(make)).empty()) ++refused_by_server;
   }
   const auto [tables, truth] = readSchema(*db);
+  for (const auto& [table, columns] : truth) insertRows(*db, table, columns);
 
+  // The project is a Go module built against the real GORM; the models go
+  // to its package "model", where the user's code would build them.
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(kSchema), kSchema));
+  const GormModule module(dir.path() + "/app", dir.path(), gormDsn(*s, kSchema));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(kSchema), kSchema, "app"));
   const RunResult first = runTabulon(dir.path());
   ASSERT_EQ(first.status, 0) << first.err;
   const Outcomes outcomes = readOutcomes(first, tables);
@@ -306,20 +341,17 @@ void checkRound(unsigned long seed, int random_tables) {
       continue;
     }
     ++generated;
-    owner[dir.path() + "/out/model/" + toSnakeCase(table) + ".go"] = table;
+    const Result<std::string> file = modelFileName(table);
+    ASSERT_TRUE(file.has_value()) << table;
+    owner[module.root() + "/model/" + *file] = table;
   }
-
-  const GoStubModule module(dir.path() + "/app", dir.path());
-  std::vector<GoStruct> structs;
-  std::vector<std::string> struct_tables;
+  std::vector<GoModel> models;
+  std::vector<std::string> model_tables;
   for (const auto& [path, table] : owner) {
     const std::string file = readFile(path);
     ASSERT_NE(file.find("\t\tTable: \"" + table + "\",\n"), std::string::npos) << path;
-    const std::string package = "gen/t" + std::to_string(structs.size());
-    std::filesystem::create_directories(module.root() + "/" + package);
-    writeFile(module.root() + "/" + package + "/model.go", file);
-    structs.push_back({package, modelStructName(file)});
-    struct_tables.push_back(table);
+    models.push_back({"model", modelStructName(file)});
+    model_tables.push_back(table);
   }
   std::cout << "[ generated schema ] seed " << seed << ": " << tables.size() << " tables ("
             << refused_by_server << " more refused by the server), " << generated << " generated, "
@@ -327,37 +359,28 @@ void checkRound(unsigned long seed, int random_tables) {
 
   const RunResult vet = module.go("vet ./...");
   ASSERT_EQ(vet.status, 0) << "go vet:\n" << vet.out << vet.err;
-  const std::vector<std::vector<GoField>> read = module.readStructs(structs);
-  ASSERT_EQ(read.size(), structs.size());
-  for (std::size_t i = 0; i < structs.size(); ++i) {
-    const std::vector<ColumnTruth>& columns = truth.at(struct_tables[i]);
-    SCOPED_TRACE("table \"" + struct_tables[i] + "\"");
-    ASSERT_EQ(read[i].size(), columns.size());
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      const GoField& f = read[i][c];
-      EXPECT_TRUE(f.exported) << f.name;
-      EXPECT_EQ(f.tag_error, "") << f.name;
-      EXPECT_EQ(f.column, columns[c].name) << f.name;
-      EXPECT_EQ(f.default_value, columns[c].default_value) << f.name;
-      for (const std::string& other : f.other_settings) {
-        EXPECT_TRUE(other == "PRIMARY_KEY" || other == "AUTO_INCREMENT" || other == "NOT NULL")
-            << f.name << ": " << other;
-      }
-    }
+  EXPECT_EQ(module.filesLeftOutOfPackages(), std::vector<std::string>{});
+  const std::vector<GormModelReport> reports = module.inspect(models, true);
+  ASSERT_EQ(reports.size(), models.size());
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    SCOPED_TRACE("table \"" + model_tables[i] + "\"");
+    expectGormMapsColumns(reports[i], truth.at(model_tables[i]), true);
+    EXPECT_EQ(reports[i].rows, 2);
+    EXPECT_EQ(reports[i].read_error, "");
   }
 
   // A second run gives the same outcomes and the same bytes.
-  const std::map<std::string, std::string> files = filesBelow(dir.path() + "/out");
+  const std::map<std::string, std::string> files = filesBelow(module.root() + "/model");
   const RunResult second = runTabulon(dir.path());
   EXPECT_EQ(second.out, first.out);
   EXPECT_EQ(readOutcomes(second, tables), outcomes);
-  EXPECT_TRUE(filesBelow(dir.path() + "/out") == files) << "the second run changed files";
+  EXPECT_TRUE(filesBelow(module.root() + "/model") == files) << "the second run changed files";
 }
 
 TEST(GeneratedSchemaTest, EveryReportedFileVetsMapsEveryColumnAndRepeatsItsBytes) {
   const unsigned long seed = envNumber("TABULON_GENERATED_SEED", 20240611);
   const unsigned long rounds = envNumber("TABULON_GENERATED_ROUNDS", 1);
-  const auto tables = static_cast<int>(envNumber("TABULON_GENERATED_TABLES", 30));
+  const auto tables = static_cast<int>(envNumber("TABULON_GENERATED_TABLES", 200));
   for (unsigned long round = 0; round < rounds; ++round) {
     checkRound(seed + round, tables);
     if (::testing::Test::HasFailure()) break;

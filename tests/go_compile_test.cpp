@@ -1,24 +1,25 @@
 // Generated model files compile and pass go vet inside a module shaped like
-// a user's project, and GORM would map each field to its column: every
-// field is exported and its gorm tag, read by GORM's splitting rule, gives
-// back the column name and the whole default. The module's own packages and
-// the gorm package are small stubs, so the check runs offline.
+// a user's project, built against the real GORM; Go keeps every file in its
+// package; and GORM's own schema parser maps every column to exactly one
+// field with the column's name, key and default. No server is needed.
+#include <set>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
+#include "model/file_name.hpp"
 #include "model/model_safety.hpp"
 #include "model/model_text.hpp"
 #include "model/template_data.hpp"
-#include "output/directories.hpp"
-#include "output/whole_file.hpp"
-#include "support/go_stub_module.hpp"
+#include "support/gorm_module.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon {
 namespace {
 
-using testing::GoField;
-using testing::GoStruct;
-using testing::GoStubModule;
+using testing::GoModel;
+using testing::GormModelReport;
+using testing::GormModule;
 using testing::TempDir;
 
 ColumnInfo column(std::string name, std::string data_type, std::string nullable = "YES",
@@ -75,55 +76,87 @@ std::vector<Table> tables() {
         column("w", "varchar", "YES", "\xff", {"a\\;b\\\\;c;", true}),
         column("v", "varchar", "YES", "\u2028\u202e", {"\u2028\u202e\"", true})}},
       {"2fa", {column("a", "int")}},
+      // Characters a Go identifier cannot hold, in table and column names;
+      // file names Go would leave out of the package.
+      {"maintenances_windows",
+       {column("max-access", "int", "NO"), column("reply-to", "varchar"),
+        column("order item_no", "int"), column("a.b_c.d", "int"), column("price$", "int")}},
+      {"order-item_v2$", {column("id", "int")}},
+      {"_audit_test", {column("a", "int")}},
       {"_", {column("b", "int")}},
   };
 }
 
-TEST(GoCompileTest, GeneratedFilesBuildVetAndMapEveryColumn) {
-  TempDir dir;
-  const GoStubModule module(dir.path() + "/app", dir.path());
-  ASSERT_TRUE(createDirectories(module.root() + "/model", 0755).has_value());
-
+// Writes the model of each table into package "model" under the file name
+// the tool gives it; returns the models in the order of `tables`.
+std::vector<GoModel> writeModels(const GormModule& module, const std::vector<Table>& tables) {
   const ModelTarget target{.PackageName = "model", .ModulePath = "example/app", .Const = "UserDb"};
-  std::vector<GoStruct> structs;
-  std::vector<std::vector<ColumnInfo>> columns_of;
-  int file = 0;
-  for (const Table& t : tables()) {
+  std::vector<GoModel> models;
+  for (const Table& t : tables) {
     const ModelTemplateData data = prepareTemplateData(t.name, t.columns, target);
     const Result<void> safe = checkModelSafety(data, t.columns);
-    ASSERT_TRUE(safe.has_value()) << t.name << ": " << safe.error().message;
-    const std::string path = module.root() + "/model/f" + std::to_string(file++) + ".go";
-    ASSERT_TRUE(writeWholeFile(path, renderModelFile(data)).has_value()) << t.name;
-    structs.push_back({"model", data.StructName});
-    columns_of.push_back(t.columns);
+    EXPECT_TRUE(safe.has_value()) << t.name << ": " << safe.error().message;
+    const Result<std::string> file = modelFileName(t.name);
+    EXPECT_TRUE(file.has_value()) << t.name;
+    if (!safe || !file) continue;
+    module.addFile("model", *file, renderModelFile(data));
+    models.push_back({"model", data.StructName});
   }
+  return models;
+}
+
+TEST(GoCompileTest, GeneratedFilesBuildVetAndGormMapsEveryColumn) {
+  TempDir dir;
+  const GormModule module(dir.path() + "/app", dir.path());
+  const std::vector<Table> all = tables();
+  const std::vector<GoModel> models = writeModels(module, all);
+  ASSERT_EQ(models.size(), all.size());
 
   for (const char* command : {"build ./...", "vet ./..."}) {
     const testing::RunResult r = module.go(command);
     ASSERT_EQ(r.status, 0) << "go " << command << ":\n" << r.out << r.err;
   }
+  EXPECT_EQ(module.filesLeftOutOfPackages(), std::vector<std::string>{});
 
-  const std::vector<std::vector<GoField>> read = module.readStructs(structs);
-  ASSERT_EQ(read.size(), structs.size());
-  for (std::size_t s = 0; s < structs.size(); ++s) {
-    const std::vector<ColumnInfo>& columns = columns_of[s];
-    ASSERT_EQ(read[s].size(), columns.size()) << structs[s].name;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const GoField& f = read[s][i];
-      const ColumnInfo& col = columns[i];
-      EXPECT_TRUE(f.exported) << f.name;
-      EXPECT_EQ(f.tag_error, "") << f.name;
-      EXPECT_EQ(f.column, col.ColumnName) << f.name;
-      const bool has_default = col.ColumnDefault.Valid && !col.ColumnDefault.String.empty();
-      EXPECT_EQ(f.default_value,
-                has_default ? std::optional(col.ColumnDefault.String) : std::nullopt)
-          << f.name;
-      for (const std::string& other : f.other_settings) {
-        EXPECT_TRUE(other == "PRIMARY_KEY" || other == "AUTO_INCREMENT" || other == "NOT NULL")
-            << f.name << ": " << other;
-      }
+  const std::vector<GormModelReport> reports = module.inspect(models, false);
+  ASSERT_EQ(reports.size(), models.size());
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    SCOPED_TRACE("table \"" + all[i].name + "\"");
+    testing::expectGormMapsColumns(reports[i], all[i].columns, true);
+  }
+}
+
+// Go reads the end of a file name as a build constraint or a test marker.
+// Tables named after every operating system and architecture the installed
+// Go knows, alone, in pairs and followed by "_test", must all give files of
+// the package.
+TEST(GoCompileTest, TablesNamedAfterGoFileSuffixesStayInThePackage) {
+  TempDir dir;
+  const GormModule module(dir.path() + "/app", dir.path());
+  const testing::RunResult list = module.go("tool dist list");
+  ASSERT_EQ(list.status, 0) << list.err;
+  std::set<std::string> suffixes = {"test",  "nacl",    "hurd",      "zos",         "amd64p32",
+                                    "armbe", "arm64be", "mips64p32", "mips64p32le", "ppc",
+                                    "riscv", "s390",    "sparc"};
+  std::istringstream pairs(list.out);
+  for (std::string pair; std::getline(pairs, pair);) {
+    const std::size_t slash = pair.find('/');
+    if (slash == std::string::npos) continue;
+    suffixes.insert(pair.substr(0, slash));
+    suffixes.insert(pair.substr(slash + 1));
+    suffixes.insert(pair.substr(0, slash) + "_" + pair.substr(slash + 1));
+  }
+  std::vector<Table> named;
+  for (const std::string& suffix : suffixes) {
+    for (const std::string& table : {"t_" + suffix, "t_" + suffix + "_test", "_" + suffix}) {
+      named.push_back({table, {column("id", "int")}});
     }
   }
+  const std::vector<GoModel> models = writeModels(module, named);
+  ASSERT_EQ(models.size(), named.size());
+  const testing::RunResult vet = module.go("vet ./...");
+  ASSERT_EQ(vet.status, 0) << vet.out << vet.err;
+  EXPECT_EQ(module.filesLeftOutOfPackages(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -130,17 +130,20 @@ TEST(PipelineTest, DatabaseTextNeverBecomesCodeOrAPath) {
             singleEntryConfig(s->tcpLink("pipe_hostile"), "pipe_hostile"));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Generated model for db,table: pipe_hostile,ok_comment\n");
+  // A column "a b" is field AB; the table names stay refused.
+  EXPECT_EQ(r.out,
+            "Generated model for db,table: pipe_hostile,bad_column\n"
+            "Generated model for db,table: pipe_hostile,ok_comment\n");
   EXPECT_EQ(
       stripTimestamps(r.err),
-      "Failed to generate model for table ../../x: table \"../../x\" gives the struct name "
-      "\"../../X\", which is not a Go identifier\n"
-      "Failed to generate model for table bad_column: column \"a b\" gives the field name \"A "
-      "B\", which is not a Go identifier\n"
+      "Failed to generate model for table ../../x: table \"../../x\" cannot be named in GORM's "
+      "Table(), which reads a \".\" as a schema separator\n"
       "Failed to generate model for table bad_default: column \"c\" has a default \"'a`b'\" that "
       "cannot be written into a struct tag\n"
-      "Failed to generate model for table evil\"name: table \"evil\\\"name\" gives the struct "
-      "name \"Evil\\\"Name\", which is not a Go identifier\n");
+      "Failed to generate model for table evil\"name: table \"evil\\\"name\" cannot be written "
+      "into a Go string literal as it is\n");
+  EXPECT_THAT(readFile(dir.path() + "/out/model/bad_column.go"),
+              HasSubstr("\tAB int `gorm:\"column:a b;default:NULL\" json:\"a b\"` \n"));
   EXPECT_FALSE(pathExists(dir.path() + "/x.go"));
   EXPECT_FALSE(pathExists(dir.path() + "/out/x.go"));
   EXPECT_THAT(readFile(dir.path() + "/out/model/ok_comment.go"),

@@ -62,6 +62,21 @@ std::string exportedGoName(std::string name) {
   return "X" + name;
 }
 
+std::string dropNonIdentifierCharacters(std::string_view name) {
+  if (isMadeOfGoIdentifierCharacters(name)) return std::string(name);
+  std::string kept;
+  kept.reserve(name.size());
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    const std::size_t start = pos;
+    const bool well_formed = wellFormedLength(name, pos) > 0;
+    const char32_t c = decodeUtf8(name, pos);
+    if (well_formed && (isGoLetter(c) || isGoDigit(c)))
+      kept.append(name.substr(start, pos - start));
+  }
+  return kept;
+}
+
 bool isGoPackageName(std::string_view s) {
   return isGoIdentifier(s) && s != "_" && !isGoKeyword(s);
 }

@@ -23,6 +23,13 @@ bool isExportedGoName(std::string_view name);
 // identifier characters is an exported Go identifier.
 std::string exportedGoName(std::string name);
 
+// `name` without the code points that cannot appear in a Go identifier:
+// every code point that is neither a Go letter (L*, "_") nor a decimal digit
+// (Nd) is dropped, so "Max-Access" gives "MaxAccess", "A.BC.D" gives "ABCD"
+// and an ill-formed byte is dropped too. Names made of identifier
+// characters come back unchanged.
+std::string dropNonIdentifierCharacters(std::string_view name);
+
 // True when `s` can follow "package": a Go identifier that is neither a
 // keyword nor the blank identifier "_".
 bool isGoPackageName(std::string_view s);

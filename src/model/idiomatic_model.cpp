@@ -73,6 +73,12 @@ bool isPrefixedLiteral(std::string_view s) {
          (s[0] == 'b' || s[0] == 'B' || s[0] == 'x' || s[0] == 'X');
 }
 
+// The struct or field name of a database name, as prepareTemplateData
+// makes it, with Go's initialisms in capitals.
+std::string goName(std::string_view name) {
+  return exportedGoName(dropNonIdentifierCharacters(toGoCamelCase(name)));
+}
+
 std::string parenthesized(std::string_view sql) { return "(" + std::string(sql) + ")"; }
 
 std::string literalDefault(const std::string& value, GoKind kind) {
@@ -152,7 +158,7 @@ IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDes
   ModelTemplateData& data = model.Data;
   data.PackageName = target.PackageName;
   data.TableName = std::string(table_name);
-  data.StructName = exportedGoName(toGoCamelCase(table_name));
+  data.StructName = goName(table_name);
   data.Const = target.Const;
   model.TableComment = table.Comment;
 
@@ -167,7 +173,7 @@ IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDes
     const bool pointer =
         type.Kind == GoKind::kBytes ? nullable && has_default : nullable || has_default;
 
-    std::string field_name = exportedGoName(toGoCamelCase(col.ColumnName));
+    std::string field_name = goName(col.ColumnName);
     if (field_name == "TableName") field_name += "_";
     ColumnField field{
         .FieldName = field_name,

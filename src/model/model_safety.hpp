@@ -13,10 +13,21 @@ namespace tabulon {
 
 // `data` must have been derived from `columns` (same order). Fails, with the
 // first of these met, when
+//  - the table name cannot stand unchanged in a line comment and a Go string
+//    literal: it holds a double quote, a backslash, a control character, a
+//    byte-order mark (U+FEFF) or malformed UTF-8:
+//    table "a\"b" cannot be written into a Go string literal as it is
+//  - GORM's Table() would not take the table name for one table: it holds a
+//    space or a backquote (taken for SQL) or a "." (a schema separator):
+//    table "a.b" cannot be named in GORM's Table(), which reads a "." as a
+//    schema separator
 //  - StructName or a FieldName holds anything but Go letters, decimal digits
-//    and underscores, e.g.
-//    table "../../x" gives the struct name "../../X", which is not a Go identifier
-//    column "a b" gives the field name "A B", which is not a Go identifier
+//    and underscores (prepareTemplateData leaves only those, so this is a
+//    guard): table "x" gives the struct name "..", which is not a Go identifier
+//  - a column name cannot stand in a struct tag so that GORM reads it back:
+//    it holds a backquote, a control character, a byte-order mark, malformed
+//    UTF-8 or a backslash before a double quote, or ends in a backslash:
+//    column "a\\" cannot be written into a struct tag as it is
 //  - two columns give the same field name, which a Go struct cannot hold:
 //    columns "user_id" and "user__id" both give the field name "UserId"
 //  - a valid ColumnDefault cannot stand in a struct tag as it is: it holds a

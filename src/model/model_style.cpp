@@ -15,13 +15,13 @@ class ClassicStyle final : public ModelStyle {
   std::string_view name() const override { return kClassicStyleName; }
   ColumnDetail columnDetail() const override { return ColumnDetail::kClassic; }
 
-  Result<std::string> render(std::string_view table_name, const TableDescription& table,
-                             const ModelTarget& target) const override {
+  Result<RenderedModel> render(std::string_view table_name, const TableDescription& table,
+                               const ModelTarget& target) const override {
     const ModelTemplateData data = prepareTemplateData(table_name, table.Columns, target);
     if (auto safe = checkModelSafety(data, table.Columns); !safe) {
       return std::unexpected(safe.error());
     }
-    return renderModelFile(data);
+    return RenderedModel{renderModelFile(data), packageLevelNames(data)};
   }
 
   bool recognises(std::string_view bytes) const override {
@@ -37,13 +37,14 @@ class IdiomaticStyle final : public ModelStyle {
   std::string_view name() const override { return kIdiomaticStyleName; }
   ColumnDetail columnDetail() const override { return ColumnDetail::kFull; }
 
-  Result<std::string> render(std::string_view table_name, const TableDescription& table,
-                             const ModelTarget& target) const override {
+  Result<RenderedModel> render(std::string_view table_name, const TableDescription& table,
+                               const ModelTarget& target) const override {
     const IdiomaticModel model = prepareIdiomaticModel(table_name, table, target);
     if (auto safe = checkModelSafety(model.Data, model.CheckedColumns); !safe) {
       return std::unexpected(safe.error());
     }
-    return renderIdiomaticFile(model.Data, model.TableComment, target.ModulePath);
+    return RenderedModel{renderIdiomaticFile(model.Data, model.TableComment, target.ModulePath),
+                         packageLevelNames(model.Data)};
   }
 
   bool recognises(std::string_view bytes) const override {

@@ -6,12 +6,20 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.hpp"
 #include "model/template_data.hpp"
 #include "schema/table_description.hpp"
 
 namespace tabulon {
+
+// One table's model file.
+struct RenderedModel {
+  std::string Text;
+  // The names the file declares in its package (see packageLevelNames).
+  std::vector<std::string> DeclaredNames;
+};
 
 class ModelStyle {
  public:
@@ -26,9 +34,9 @@ class ModelStyle {
   // The complete model file of `table_name`, whose description was read
   // with columnDetail(). Fails as checkModelSafety does, when a name or a
   // default cannot be written as Go source.
-  [[nodiscard]] virtual Result<std::string> render(std::string_view table_name,
-                                                   const TableDescription& table,
-                                                   const ModelTarget& target) const = 0;
+  [[nodiscard]] virtual Result<RenderedModel> render(std::string_view table_name,
+                                                     const TableDescription& table,
+                                                     const ModelTarget& target) const = 0;
 
   // Whether `bytes` look like a file this style writes (used to tell stale
   // model files from the user's own files).

@@ -85,4 +85,9 @@ std::string renderModelFile(const ModelTemplateData& data) {
   return text;
 }
 
+std::vector<std::string> packageLevelNames(const ModelTemplateData& data) {
+  const std::string& name = data.StructName;
+  return {name, name + "Config", "Get" + name + "Config", "New" + name + "Model"};
+}
+
 }  // namespace tabulon

@@ -3,6 +3,7 @@
 #define TABULON_MODEL_MODEL_TEXT_HPP_
 
 #include <string>
+#include <vector>
 
 #include "model/template_data.hpp"
 
@@ -20,6 +21,12 @@ namespace tabulon {
 // as U+FFFD, as is the "+" of a comment line that starts with the word
 // "+build", which go vet would take for a misplaced build constraint.
 std::string renderModelFile(const ModelTemplateData& data);
+
+// The names the model file for `data` declares in its package: the struct,
+// its configuration struct and the two functions (StructName,
+// StructName + "Config", "Get" + StructName + "Config", "New" + StructName +
+// "Model").
+std::vector<std::string> packageLevelNames(const ModelTemplateData& data);
 
 }  // namespace tabulon
 

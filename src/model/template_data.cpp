@@ -6,6 +6,15 @@
 #include "model/names.hpp"
 
 namespace tabulon {
+namespace {
+
+// The struct or field name of a database name: camel case, without the
+// characters a Go identifier cannot hold, exported.
+std::string goName(std::string_view name) {
+  return exportedGoName(dropNonIdentifierCharacters(toCamelCase(name)));
+}
+
+}  // namespace
 
 ModelTemplateData prepareTemplateData(std::string_view tableName,
                                       const std::vector<ColumnInfo>& columns,
@@ -13,14 +22,14 @@ ModelTemplateData prepareTemplateData(std::string_view tableName,
   ModelTemplateData data;
   data.PackageName = target.PackageName;
   data.TableName = std::string(tableName);
-  data.StructName = exportedGoName(toCamelCase(tableName));
+  data.StructName = goName(tableName);
   data.Const = target.Const;
 
   bool uses_time = false;
   data.Columns.reserve(columns.size());
   for (const ColumnInfo& col : columns) {
     ColumnField field{
-        .FieldName = exportedGoName(toCamelCase(col.ColumnName)),
+        .FieldName = goName(col.ColumnName),
         .GormTag = buildGormTag(col),
         .JsonTag = toCamelCaseLower(col.ColumnName),
         .GoType = mysqlTypeToGoType(col.DataType),

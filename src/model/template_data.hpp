@@ -15,7 +15,7 @@ inline constexpr std::string_view kGormImportPath = "gorm.io/gorm";
 
 // One field of the model struct.
 struct ColumnField {
-  std::string FieldName;  // exportedGoName(toCamelCase(ColumnName))
+  std::string FieldName;  // exported toCamelCase(ColumnName), identifier characters only
   std::string GormTag;    // buildGormTag(column)
   std::string JsonTag;    // toCamelCaseLower(ColumnName)
   std::string GoType;     // mysqlTypeToGoType(DataType)
@@ -35,18 +35,19 @@ struct ModelTarget {
 struct ModelTemplateData {
   std::string PackageName;           // target.PackageName
   std::string TableName;             // the table name exactly as listed
-  std::string StructName;            // exportedGoName(toCamelCase(TableName))
+  std::string StructName;            // exported toCamelCase(TableName), identifier characters only
   std::vector<std::string> Imports;  // core, core/svc, gorm, and "time" if used
   std::vector<ColumnField> Columns;  // one per column, in order
   std::string Const;                 // target.Const
 };
 
 // Derives the model of one table. Never fails. Struct and field names are
-// made exported, so that GORM maps every field: a name that does not start
-// with an upper-case letter gets an "X" in front (exportedGoName); the tags
-// keep the real names. Nothing else is validated: names that collide or hold
-// characters Go does not allow pass through as computed (checkModelSafety
-// refuses them before writing). Imports are ModulePath + "/core",
+// the camel case of the database's names without the characters a Go
+// identifier cannot hold ("max-access" gives "MaxAccess"), made exported so
+// that GORM maps every field: a name that does not start with an upper-case
+// letter gets an "X" in front (exportedGoName); the tags keep the real
+// names. Nothing else is validated: names that collide pass through as
+// computed (checkModelSafety refuses them before writing). Imports are ModulePath + "/core",
 // ModulePath + "/core/svc", kGormImportPath, then "time" when some GoType
 // contains "time.".
 ModelTemplateData prepareTemplateData(std::string_view tableName,

@@ -68,9 +68,11 @@ TEST(TemplateDataTest, FillsEveryField) {
 }
 
 // Go exports a name only when its first character is an upper-case letter;
-// GORM ignores the other fields, so those names get an "X" in front, and the
-// tags keep the real column name.
-TEST(TemplateDataTest, NamesGoWouldNotExportGetAnX) {
+// GORM ignores the other fields, so those names get an "X" in front. The
+// characters a Go identifier cannot hold are dropped after the camel case has
+// title-cased the letter that follows them. The tags keep the real column
+// name, the JSON name stays the camel case.
+TEST(TemplateDataTest, NamesBecomeExportedGoIdentifiers) {
   const struct {
     std::string_view name;
     std::string want_struct;  // as table name
@@ -86,6 +88,16 @@ TEST(TemplateDataTest, NamesGoWouldNotExportGetAnX) {
       {"_", "X", "X", ""},
       {"", "X", "X", ""},
       {"ẞ_x", "XßX", "XßX", "ßX"},  // ß has no title form
+      {"max-access", "MaxAccess", "MaxAccess", "max-access"},
+      {"reply-to", "ReplyTo", "ReplyTo", "reply-to"},
+      {"order item_no", "OrderItemNo", "OrderItemNo", "order itemNo"},
+      {"a.b_c.d", "ABCD", "ABCD", "a.bC.D"},
+      {"price$", "Price", "Price", "price$"},
+      {"#tag", "Tag", "Tag", "#tag"},
+      {"-2fa", "X2fa", "X2fa", "-2fa"},
+      {"a\u2013b", "Ab", "Ab", "a\u2013b"},                          // an en dash starts no word
+      {"e\u0301t\u00e9", "Et\u00e9", "Et\u00e9", "e\u0301t\u00e9"},  // a mark is no letter
+      {"--", "X", "X", "--"},
   };
   for (const auto& c : cases) {
     const ModelTemplateData data =

@@ -153,7 +153,10 @@ int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_ke
     dirs.insert(dir);
     for (const std::string& name : listing) {
       if (!item.Table.empty() && !IsInSlice(item.Table, name)) continue;
-      producers[normalPath(modelFilePath(dir, name))].push_back({i, name});
+      // A table without a file name has failed in the run already.
+      if (const auto path = modelFilePath(dir, name)) {
+        producers[normalPath(*path)].push_back({i, name});
+      }
     }
     for (const std::string& wanted : item.Table) {
       if (!IsInSlice(listing, wanted)) {

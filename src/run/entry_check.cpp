@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "model/file_name.hpp"
 #include "model/go_names.hpp"
-#include "model/names.hpp"
 #include "text/go_quote.hpp"
 
 namespace tabulon {
@@ -35,8 +35,10 @@ std::string entryDirectory(const ListItem& item, const Config& config) {
   return config.OutputDir + "/" + item.Pkg;
 }
 
-std::string modelFilePath(const std::string& dir, std::string_view table_name) {
-  return dir + "/" + toSnakeCase(table_name) + ".go";
+Result<std::string> modelFilePath(const std::string& dir, std::string_view table_name) {
+  auto name = modelFileName(table_name);
+  if (!name) return name;
+  return dir + "/" + *name;
 }
 
 }  // namespace tabulon

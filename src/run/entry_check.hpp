@@ -26,8 +26,9 @@ namespace tabulon {
 std::string entryDirectory(const ListItem& item, const Config& config);
 
 // The model file of table `table_name` in the entry directory `dir`:
-// dir + "/" + toSnakeCase(table_name) + ".go".
-std::string modelFilePath(const std::string& dir, std::string_view table_name);
+// dir + "/" + modelFileName(table_name), whose error it returns.
+[[nodiscard]] Result<std::string> modelFilePath(const std::string& dir,
+                                                std::string_view table_name);
 
 }  // namespace tabulon
 

@@ -7,7 +7,7 @@
 namespace tabulon {
 
 Result<void> processTable(const ListItem& item, std::string_view table_name, const Config& config,
-                          SchemaSource& schema, FileStore& files) {
+                          SchemaSource& schema, FileStore& files, DeclaredNames& declared) {
   if (auto entry = checkEntry(item, config); !entry) return entry;
   const std::string_view style_name = entryStyle(item, config);
   const ModelStyle* style = findModelStyle(style_name);
@@ -25,12 +25,18 @@ Result<void> processTable(const ListItem& item, std::string_view table_name, con
 
   const ModelTarget target{
       .PackageName = item.Pkg, .ModulePath = config.ModuleName, .Const = item.Const};
-  auto text = style->render(table_name, *table, target);
-  if (!text) return std::unexpected(text.error());
+  auto model = style->render(table_name, *table, target);
+  if (!model) return std::unexpected(model.error());
 
   const std::string dir = entryDirectory(item, config);
+  const auto path = modelFilePath(dir, table_name);
+  if (!path) return std::unexpected(path.error());
+  const std::vector<std::string>& names = model->DeclaredNames;
+  if (auto unique = declared.check(dir, *path, table_name, names); !unique) return unique;
   if (auto made = files.createDirectories(dir); !made) return made;
-  return files.writeFile(modelFilePath(dir, table_name), *text);
+  if (auto written = files.writeFile(*path, model->Text); !written) return written;
+  declared.record(dir, *path, table_name, names);
+  return {};
 }
 
 }  // namespace tabulon

@@ -6,19 +6,22 @@
 
 #include "error.hpp"
 #include "run/config.hpp"
+#include "run/declared_names.hpp"
 #include "run/ports.hpp"
 
 namespace tabulon {
 
 // Reads the table's columns over a handle of its own, derives the model and
-// writes it to entryDirectory(item, config)/<snake_case(table)>.go. Prints
+// writes it to modelFilePath(entryDirectory(item, config), table). Prints
 // nothing; returns the first error met. An entry that checkEntry refuses
 // fails before any handle is opened. Nothing is created on disk when the
-// columns cannot be read or the model is refused; the handle is closed last,
-// on every path.
+// columns cannot be read, the model is refused, or it would declare a name
+// that another file of its directory, written earlier in the run, declares
+// (`declared` keeps those and learns the names of each file written); the
+// handle is closed last, on every path.
 [[nodiscard]] Result<void> processTable(const ListItem& item, std::string_view table_name,
                                         const Config& config, SchemaSource& schema,
-                                        FileStore& files);
+                                        FileStore& files, DeclaredNames& declared);
 
 }  // namespace tabulon
 

@@ -83,7 +83,8 @@ TEST(ProcessTableTest, EntryValuesThatWouldBreakTheFileFailEveryTableBeforeAnyth
     Config conf = config(c.output_dir);
     conf.ModuleName = c.module;
     FakeWorld world;
-    const Result<void> got = processTable(item, "t", conf, world, world);
+    DeclaredNames declared;
+    const Result<void> got = processTable(item, "t", conf, world, world, declared);
     ASSERT_FALSE(got.has_value()) << c.want;
     EXPECT_EQ(got.error().message, c.want);
     EXPECT_TRUE(world.journal.empty()) << c.want;
@@ -102,7 +103,9 @@ TEST(ProcessTableTest, AnEmptyOutputDirectoryMeansTheWorkingDirectory) {
   };
   for (const auto& c : cases) {
     FakeWorld world;
-    const Result<void> got = processTable(entry(), "UserInfo", config(c.output_dir), world, world);
+    DeclaredNames declared;
+    const Result<void> got =
+        processTable(entry(), "UserInfo", config(c.output_dir), world, world, declared);
     EXPECT_TRUE(got.has_value()) << c.output_dir << ": " << got.error().message;
     EXPECT_EQ(world.journal, c.want) << c.output_dir;
   }

@@ -14,6 +14,7 @@ bool IsInSlice(const std::vector<std::string>& slice, std::string_view val) {
 }
 
 int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Console& console) {
+  DeclaredNames declared;
   for (const ListItem& item : config.DbLisit) {
     auto tables = schema.getTables(item.Link);
     if (!tables) {
@@ -22,7 +23,7 @@ int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Con
     }
     for (const std::string& name : *tables) {
       if (!item.Table.empty() && !IsInSlice(item.Table, name)) continue;
-      if (auto done = processTable(item, name, config, schema, files); !done) {
+      if (auto done = processTable(item, name, config, schema, files, declared); !done) {
         console.log("Failed to generate model for table " + name + ": " + done.error().message);
       } else {
         console.print("Generated model for db,table: " + item.DBName + "," + name + "\n");

@@ -161,6 +161,41 @@ TEST(RunEntriesTest, FailedTablesAreLoggedAndTheRunGoesOn) {
   }
 }
 
+// The files of one directory form one Go package: a table whose model would
+// declare a name that another file there declares fails before it is
+// written, while a table that rewrites the same file takes its names over.
+TEST(RunEntriesTest, TablesThatWouldDeclareOneNameTwiceInAPackageFail) {
+  FakeWorld world;
+  world.links["a"].tables = std::vector<std::string>{
+      "a_b", "a__b", "x", "x_config", "user_info", "UserInfo", "user_info"};
+  // A second entry writing to the same directory shares the package.
+  world.links["b"].tables = std::vector<std::string>{"A_B", "x"};
+  const Config config{
+      .DbLisit = {entry("a"), entry("b")}, .OutputDir = "out", .ModuleName = "example/app"};
+
+  EXPECT_EQ(world.run(config), 0);
+  Journal logged;
+  for (const std::string& line : world.journal) {
+    if (line.starts_with("err ") || line.starts_with("out ")) logged.push_back(line);
+  }
+  const Journal want = {
+      "out Generated model for db,table: shop,a_b\n",
+      "err Failed to generate model for table a__b: tables \"a_b\" and \"a__b\" both declare AB "
+      "in out/model",
+      "out Generated model for db,table: shop,x\n",
+      "err Failed to generate model for table x_config: tables \"x\" and \"x_config\" both "
+      "declare XConfig in out/model",
+      "out Generated model for db,table: shop,user_info\n",
+      "out Generated model for db,table: shop,UserInfo\n",
+      "out Generated model for db,table: shop,user_info\n",
+      "err Failed to generate model for table A_B: tables \"a_b\" and \"A_B\" both declare AB in "
+      "out/model",
+      "out Generated model for db,table: shop,x\n",
+  };
+  EXPECT_EQ(logged, want);
+  EXPECT_FALSE(world.files.contains("out/model/a__b.go"));
+}
+
 TEST(RunEntriesTest, AFailedListingStopsTheRunAfterWhatWasWritten) {
   FakeWorld world;
   world.links["a"].tables = std::vector<std::string>{"t"};

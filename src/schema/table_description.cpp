@@ -65,7 +65,7 @@ Result<TableDescription> describeTable(Database& db, std::string_view db_name,
     table.Columns = std::move(*columns);
     return table;
   }
-  const std::array<std::string_view, 2> params = {db_name, table_name};
+  const std::array<std::string_view, 4> params = {db_name, table_name, db_name, table_name};
   std::string version;
   auto read = db.queryWithParams(kFullColumnsQuery, params, [&](Row row) -> Result<void> {
     auto column = scanFullColumnInfo(row, table.Comment, version);

@@ -35,14 +35,19 @@ struct TableDescription {
 };
 
 // The query of ColumnDetail::kFull, with the schema and the table name bound
-// as parameters: the seven values of kColumnsQuery in the same order, then
-// COLUMN_TYPE, TABLE_COMMENT and VERSION().
+// as parameters twice (once for each information schema table): the seven
+// values of kColumnsQuery in the same order, then COLUMN_TYPE, TABLE_COMMENT
+// and VERSION(). The information schema compares names without regard to
+// case, so the two tables are joined on the names' bytes: tables "ID" and
+// "id" of one schema must not meet.
 inline constexpr std::string_view kFullColumnsQuery =
     "SELECT c.COLUMN_NAME, c.DATA_TYPE, c.IS_NULLABLE, c.COLUMN_KEY, c.COLUMN_DEFAULT, "
     "c.COLUMN_COMMENT, c.EXTRA, c.COLUMN_TYPE, t.TABLE_COMMENT, VERSION() "
     "FROM INFORMATION_SCHEMA.COLUMNS c JOIN INFORMATION_SCHEMA.TABLES t "
-    "ON t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME "
-    "WHERE c.TABLE_SCHEMA = ? AND c.TABLE_NAME = ? ORDER BY c.ORDINAL_POSITION";
+    "ON CAST(t.TABLE_SCHEMA AS BINARY) = CAST(c.TABLE_SCHEMA AS BINARY) "
+    "AND CAST(t.TABLE_NAME AS BINARY) = CAST(c.TABLE_NAME AS BINARY) "
+    "WHERE c.TABLE_SCHEMA = ? AND c.TABLE_NAME = ? AND t.TABLE_SCHEMA = ? AND t.TABLE_NAME = ? "
+    "ORDER BY c.ORDINAL_POSITION";
 
 // The spelling of the server whose VERSION() is `version`: kSqlLiteral for
 // MariaDB 10.2.7 and later ("10.11.6-MariaDB"), kValue for everything else.

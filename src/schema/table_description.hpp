@@ -35,19 +35,18 @@ struct TableDescription {
 };
 
 // The query of ColumnDetail::kFull, with the schema and the table name bound
-// as parameters twice (once for each information schema table): the seven
-// values of kColumnsQuery in the same order, then COLUMN_TYPE, TABLE_COMMENT
-// and VERSION(). The information schema compares names without regard to
-// case, so the two tables are joined on the names' bytes: tables "ID" and
-// "id" of one schema must not meet.
+// as parameters twice (first for the table comment, then for the columns):
+// the seven values of kColumnsQuery in the same order, then COLUMN_TYPE,
+// TABLE_COMMENT and VERSION(). The comment comes from a subquery rather
+// than a join, which would make the server compare the two tables' names
+// without regard to case (tables "ID" and "id" would share columns) and
+// costs it a temporary table per query.
 inline constexpr std::string_view kFullColumnsQuery =
-    "SELECT c.COLUMN_NAME, c.DATA_TYPE, c.IS_NULLABLE, c.COLUMN_KEY, c.COLUMN_DEFAULT, "
-    "c.COLUMN_COMMENT, c.EXTRA, c.COLUMN_TYPE, t.TABLE_COMMENT, VERSION() "
-    "FROM INFORMATION_SCHEMA.COLUMNS c JOIN INFORMATION_SCHEMA.TABLES t "
-    "ON CAST(t.TABLE_SCHEMA AS BINARY) = CAST(c.TABLE_SCHEMA AS BINARY) "
-    "AND CAST(t.TABLE_NAME AS BINARY) = CAST(c.TABLE_NAME AS BINARY) "
-    "WHERE c.TABLE_SCHEMA = ? AND c.TABLE_NAME = ? AND t.TABLE_SCHEMA = ? AND t.TABLE_NAME = ? "
-    "ORDER BY c.ORDINAL_POSITION";
+    "SELECT COLUMN_NAME, DATA_TYPE, IS_NULLABLE, COLUMN_KEY, COLUMN_DEFAULT, COLUMN_COMMENT, "
+    "EXTRA, COLUMN_TYPE, (SELECT TABLE_COMMENT FROM INFORMATION_SCHEMA.TABLES "
+    "WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?), VERSION() "
+    "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? "
+    "ORDER BY ORDINAL_POSITION";
 
 // The spelling of the server whose VERSION() is `version`: kSqlLiteral for
 // MariaDB 10.2.7 and later ("10.11.6-MariaDB"), kValue for everything else.

@@ -7,7 +7,7 @@
 // whole default, every field is exported and has a name of its own, the
 // table name stays inside one string literal, and there is no line the
 // template does not have. The file is well-formed UTF-8 without NUL bytes
-// or byte-order marks, and the file stem never holds a path separator.
+// or byte-order marks, and the file name never holds a path separator.
 //
 // Input layout: records separated by 0x1E, fields by 0x1F. The first record
 // is the table name; every later record is one column: name, data type,
@@ -22,10 +22,10 @@
 #include <set>
 
 #include "fuzz_check.hpp"
+#include "model/file_name.hpp"
 #include "model/go_names.hpp"
 #include "model/model_safety.hpp"
 #include "model/model_text.hpp"
-#include "model/names.hpp"
 #include "model/template_data.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
@@ -273,9 +273,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = tabulon::renderModelFile(model);
   if (!tabulon::checkModelSafety(model, columns)) return 0;
 
-  const std::string stem = tabulon::toSnakeCase(table);
-  require(stem.find('/') == std::string::npos, "the file stem holds no slash", table);
-  require(stem.find('\0') == std::string::npos, "the file stem holds no NUL", table);
+  // A table whose name gives no file name fails; every other file name is
+  // one name of the entry's directory.
+  if (const auto file = tabulon::modelFileName(table)) {
+    require(file->find('/') == std::string::npos, "the file name holds no slash", table);
+    require(file->find('\0') == std::string::npos, "the file name holds no NUL", table);
+    require(file->ends_with(".go") && file->size() > 3, "the file name is a .go name", table);
+  }
 
   bool uses_time = false;
   for (const ColumnField& f : model.Columns) uses_time = uses_time || f.GoType == "time.Time";

@@ -13,6 +13,12 @@
 # uses the sandbox server of the environment (TABULON_TEST_SOCKET ...) or
 # starts one of its own. TABULON_GENERATED_SEED sets the first seed.
 #
+# With TABULON_FUZZ_RUNS=N the pass is the same on every run: each libFuzzer
+# target runs exactly N inputs from a fixed random seed over the committed
+# corpus, and generated_schema runs one round from its fixed seed. This is
+# the pass scripts/test.sh makes; the time-bounded random runs are for
+# looking further.
+#
 # Usage: scripts/fuzz.sh [seconds-per-target] [target...]
 #   default: 60 seconds for each of config_fuzz link_fuzz names_fuzz model_text_fuzz
 #   generated_schema
@@ -53,8 +59,10 @@ generated_schema() {
   # GORM is compiled once for all rounds.
   export TABULON_GOCACHE=${TABULON_GOCACHE:-$work/gocache}
   local first=${TABULON_GENERATED_SEED:-$(( $(date +%s) % 1000000 ))}
+  [ -n "${TABULON_FUZZ_RUNS:-}" ] && first=${TABULON_GENERATED_SEED:-20240611}
   local seed=$first rounds=0 log="$work/generated_schema.log"
   local deadline=$(( SECONDS + seconds ))
+  [ -n "${TABULON_FUZZ_RUNS:-}" ] && deadline=0
   while [ $rounds -eq 0 ] || [ $SECONDS -lt $deadline ]; do
     if ! TABULON_GENERATED_SEED=$seed TABULON_GENERATED_TABLES=${TABULON_GENERATED_TABLES:-200} \
         build/mysql_tests --gtest_filter='GeneratedSchemaTest.*' >"$log" 2>&1; then
@@ -79,11 +87,17 @@ for t in "${targets[@]}"; do
   log="$work/$t.log"
   dict=()
   [ -f "fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
-  if (cd "$work" && "$root/build-fuzz/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 \
+  bound=(-max_total_time="$seconds")
+  [ -n "${TABULON_FUZZ_RUNS:-}" ] && bound=(-runs="$TABULON_FUZZ_RUNS" -seed=1)
+  if (cd "$work" && "$root/build-fuzz/fuzz/$t" "${bound[@]}" -print_final_stats=1 \
         "${dict[@]}" -artifact_prefix="$work/$t-" "$work/$t" "$root/fuzz/corpus/$t") >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     final=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 | grep -oE 'cov: [0-9]+ ft: [0-9]+' || true)
-    echo "fuzz $t: ok, $runs executions in ${seconds}s, $final"
+    if [ -n "${TABULON_FUZZ_RUNS:-}" ]; then
+      echo "fuzz $t: ok, $runs executions from seed 1, $final"
+    else
+      echo "fuzz $t: ok, $runs executions in ${seconds}s, $final"
+    fi
   else
     status=1
     echo "fuzz $t: FAILED" >&2

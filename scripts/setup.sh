@@ -10,7 +10,7 @@ packages=(
   mariadb-server mariadb-client openssl
   golang-go golang-github-go-sql-driver-mysql-dev golang-github-jinzhu-inflection-dev
   golang-github-jinzhu-now-dev golang-golang-x-text-dev
-  clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format
+  clang-16 libclang-rt-16-dev clang-format
   time valgrind
   dpkg-dev file man-db
 )
@@ -24,12 +24,12 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  sudo=sudo
-else
-  sudo=
+  echo "setup: these Debian packages are missing: ${missing[*]}" >&2
+  echo "setup: install them as root: apt-get install --no-install-recommends ${missing[*]}" >&2
+  exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
 echo "setup: installing ${missing[*]}" >&2
-$sudo apt-get update -qq
+apt-get update -qq
 # The server package tries to start a system service; the sandbox runs its own.
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null

@@ -14,6 +14,14 @@ bash scripts/setup.sh
 # Includes must follow the layering before anything is built.
 bash scripts/module-graph.sh >/dev/null
 
+# Every C++ file is as clang-format writes it.
+unformatted=$(find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' |
+  xargs clang-format --dry-run -Werror 2>&1 | grep -oE '^[^:]+\.(cpp|hpp)' | sort -u || true)
+if [ -n "$unformatted" ]; then
+  echo "clang-format: not formatted: $unformatted" >&2
+  exit 1
+fi
+
 jobs=$(nproc)
 configure_and_build() {
   local dir=$1
@@ -69,7 +77,9 @@ for dir in build build-asan; do
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 || status=1
 done
 
-# A short fuzz pass over every target; scripts/fuzz.sh runs longer ones.
+# A short fuzz pass over every target, the same on every run (fixed seeds and
+# the committed corpus); scripts/fuzz.sh without TABULON_FUZZ_RUNS runs
+# longer random ones.
 echo "== fuzz"
-bash scripts/fuzz.sh 25 || status=1
+TABULON_FUZZ_RUNS=20000 bash scripts/fuzz.sh || status=1
 exit $status

@@ -11,6 +11,7 @@
 
 #include "error.hpp"
 #include "schema/column_info.hpp"
+#include "schema/table_description.hpp"
 
 namespace tabulon {
 
@@ -21,6 +22,16 @@ class TableHandle {
   // The columns of `table_name` in schema `db_name`, in column order.
   [[nodiscard]] virtual Result<std::vector<ColumnInfo>> getColumns(std::string_view db_name,
                                                                    std::string_view table_name) = 0;
+  // The table as `detail` says (see describeTable in schema/). This default
+  // reads getColumns alone, with no comment and the literal spelling of
+  // defaults; the real handle runs the query `detail` names.
+  [[nodiscard]] virtual Result<TableDescription> describeTable(std::string_view db_name,
+                                                               std::string_view table_name,
+                                                               ColumnDetail /*detail*/) {
+    auto columns = getColumns(db_name, table_name);
+    if (!columns) return std::unexpected(columns.error());
+    return TableDescription{.Columns = std::move(*columns)};
+  }
 };
 
 class SchemaSource {

@@ -17,6 +17,10 @@ class MysqlTableHandle final : public TableHandle {
                                              std::string_view table_name) override {
     return tabulon::getColumns(db_, db_name, table_name);
   }
+  Result<TableDescription> describeTable(std::string_view db_name, std::string_view table_name,
+                                         ColumnDetail detail) override {
+    return tabulon::describeTable(db_, db_name, table_name, detail);
+  }
 
  private:
   Database db_;

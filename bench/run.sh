@@ -27,7 +27,8 @@
 #         tabulon without TLS and with tls=skip-verify, tls=preferred and
 #         tls=true (the sandbox CA, given as SSL_CERT_FILE; the other runs get
 #         neither SSL_CERT_FILE nor SSL_CERT_DIR, so they see the system's
-#         defaults).
+#         defaults), and tls=true with the system's store (bundle and hashed
+#         directory) and the sandbox CA in a second directory ("true-system").
 # tlsrss  one run of each TLS choice at the smallest and the largest of
 #         BENCH_SIZES on loopback, for peak RSS (slow while TLS set-up is).
 # instr   instructions per table under valgrind's callgrind: tabulon and the
@@ -335,6 +336,14 @@ start_relay() {  # TARGET_PORT NAME
 largest=$(printf '%s\n' "${sizes[@]}" | sort -n | tail -n 1)
 smallest=$(printf '%s\n' "${sizes[@]}" | sort -n | head -n 1)
 tls_choices=(skip-verify preferred true)
+# The timed TLS runs add verified TLS with the system's own store:
+# "true-system" is tls=true with the system bundle and hashed directory in
+# force, the sandbox CA beside them in a directory of its own.
+tls_timed_choices=("${tls_choices[@]}" true-system)
+ca_dir=$work/ca-hashed
+mkdir -p "$ca_dir"
+cp "$tls_ca" "$ca_dir/$(openssl x509 -hash -noout -in "$tls_ca").0"
+system_cert_dir=$(openssl version -d | sed 's/^OPENSSLDIR: "\(.*\)"$/\1/')/certs
 
 # Sets tls_env to the env(1) arguments of a run with TLS choice CHOICE
 # ("none" for no TLS): the sandbox CA for verified TLS, no certificate
@@ -342,13 +351,19 @@ tls_choices=(skip-verify preferred true)
 set_tls_env() {  # CHOICE
   if [ "$1" = true ]; then
     tls_env=(-u SSL_CERT_DIR "SSL_CERT_FILE=$tls_ca")
+  elif [ "$1" = true-system ]; then
+    tls_env=(-u SSL_CERT_FILE "SSL_CERT_DIR=$system_cert_dir:$ca_dir")
   else
     tls_env=(-u SSL_CERT_FILE -u SSL_CERT_DIR)
   fi
 }
 
 tls_suffix() {  # CHOICE
-  [ "$1" = none ] || echo "?tls=$1"
+  case $1 in
+    none) ;;
+    true-system) echo "?tls=true" ;;
+    *) echo "?tls=$1" ;;
+  esac
 }
 
 # --- local: loopback, TCP and socket ------------------------------------------------
@@ -466,7 +481,7 @@ if runs_part tls; then
   for link in loopback relay; do
     p=$tls_port
     [ "$link" = loopback ] || p=$relay_port
-    for c in none "${tls_choices[@]}"; do
+    for c in none "${tls_timed_choices[@]}"; do
       write_config "$work/tls/$link.$c" "$schema" \
         "$user:$password@tcp(127.0.0.1:$p)/$schema$(tls_suffix "$c")"
     done
@@ -475,7 +490,7 @@ if runs_part tls; then
   for r in $(seq 1 "$runs"); do
     say "TLS, $n tables: run $r of $runs"
     for link in loopback relay; do
-      for c in none "${tls_choices[@]}"; do
+      for c in none "${tls_timed_choices[@]}"; do
         set_tls_env "$c"
         measure "$work/m/tls.$link.$c" "$work/tls/$link.$c" tabulon "${tls_env[@]}" -- "$tabulon"
       done
@@ -709,7 +724,7 @@ report() {
     row_header link "vs none"
     for link in loopback relay; do
       none_wall=$(median "$work/m/tls.$link.none" 1)
-      for c in none "${tls_choices[@]}"; do
+      for c in none "${tls_timed_choices[@]}"; do
         row "$tls_tables" "$([ "$link" = loopback ] && echo loopback || echo "$rtt_ms ms")" \
           "tabulon tls=$c" "$work/m/tls.$link.$c" "$none_wall"
       done
@@ -805,7 +820,7 @@ report() {
     for link in loopback relay; do
       printf '  TLS per table, %s tables, %s: tabulon with TLS / without' "$tls_tables" \
         "$([ "$link" = loopback ] && echo loopback || echo "about $rtt_ms ms round trip")"
-      for c in "${tls_choices[@]}"; do
+      for c in "${tls_timed_choices[@]}"; do
         ok=$(all_ok "$tls_tables" "$work/m/tls.$link.$c" "$work/m/tls.$link.none")
         r=$(ratio "$(median "$work/m/tls.$link.$c" 1)" "$(median "$work/m/tls.$link.none" 1)")
         if [ "$link" = loopback ]; then

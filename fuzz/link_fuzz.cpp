@@ -1,6 +1,11 @@
-// Fuzzes parseLink: any text in, settings or one of the documented messages
+// Fuzzes parseLink: any text in, settings or one of the listed messages
 // out, the same both times; accepted settings are normalised (a network and
 // an address are always there, a TCP address always carries a port).
+//
+// Then the same input as the rest of a link that starts with a known
+// password, with or without the "@" after it: no message of the parser or
+// of the set-up's address checks holds the password or any 4-byte piece of
+// it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,47 +14,20 @@
 
 #include "fuzz_check.hpp"
 #include "link/link.hpp"
+#include "link/link_messages.hpp"
+#include "mysql/endpoint.hpp"
 
 namespace {
 
 using tabulon::LinkSettings;
 using tabulon::fuzz::require;
 
-// Messages that are complete texts.
-constexpr std::array<std::string_view, 6> kExactMessages = {
-    "invalid DSN: missing the slash separating the database name",
-    "invalid DSN: did you forget to escape a param value?",
-    "invalid DSN: network address not terminated (missing closing brace)",
-    "time: invalid location name",
-    "strict mode has been removed.",
-    "invalid DSN: interpolateParams can not be used with unsafe collations",
-};
-
-// Messages that carry a value after a fixed beginning.
-constexpr std::array<std::string_view, 15> kMessagePrefixes = {
-    "invalid bool value: ",
-    "time: invalid duration \"",
-    "time: missing unit in duration \"",
-    "time: unknown unit \"",
-    "invalid timeTruncate value: ",
-    "strconv.ParseInt: parsing \"",
-    "invalid URL escape \"",
-    "invalid connectionAttributes value: invalid URL escape \"",
-    "invalid value for server pub key name: invalid URL escape \"",
-    "invalid value for TLS config name: invalid URL escape \"",
-    "unknown time zone ",
-    "invalid dbname \"",
-    "default addr for network '",
-    "invalid value / unknown config name: ",
-    "invalid value / unknown server pub key name: ",
-};
-
-bool isSpecifiedMessage(std::string_view message) {
-  for (const auto exact : kExactMessages) {
-    if (message == exact) return true;
+bool isListedMessage(std::string_view message) {
+  for (const auto text : tabulon::link_messages::kCompleteTexts) {
+    if (message == text) return true;
   }
-  for (const auto prefix : kMessagePrefixes) {
-    if (message.starts_with(prefix)) return true;
+  for (const auto beginning : tabulon::link_messages::kBeginnings) {
+    if (message.starts_with(beginning)) return true;
   }
   return false;
 }
@@ -68,17 +46,78 @@ bool sameSettings(const LinkSettings& a, const LinkSettings& b) {
          a.allowOldPasswords == b.allowOldPasswords;
 }
 
+// Passwords made of the bytes the grammar splits at.
+constexpr std::array<std::string_view, 4> kPasswords = {
+    "Zq7/Pw?tls=Kx@9",
+    "Vb3(Ns)/Qm%zzJ",
+    "Hk8:Lw&Ty+Rc/",
+    "Jd4/Gx#Wp=Ue/Oa",
+};
+
+// `text` with "+" and every well-formed escape decoded, as a value may be.
+std::string decodedLoosely(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto hex = [](char c) {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i] == '+' ? ' ' : text[i];
+    }
+  }
+  return out;
+}
+
+// A 4-byte piece of `password` within `text`.
+bool holdsPieceOf(std::string_view text, std::string_view password) {
+  for (std::size_t i = 0; i + 4 <= password.size(); ++i) {
+    if (text.find(password.substr(i, 4)) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// The password property for one input.
+void checkPasswordNeverShown(std::string_view input) {
+  if (input.empty()) return;
+  const auto selector = static_cast<unsigned char>(input[0]);
+  const std::string_view password = kPasswords[(selector >> 1) % kPasswords.size()];
+  const std::string_view rest = input.substr(1);
+  // A piece the rest itself holds may show where the rest is shown.
+  if (holdsPieceOf(rest, password) || holdsPieceOf(decodedLoosely(rest), password)) return;
+  std::string link = "tabulon:";
+  link += password;
+  if ((selector & 1) != 0) link += '@';
+  link += rest;
+  std::string message;
+  if (const auto parsed = tabulon::parseLink(link); !parsed) {
+    message = parsed.error().message;
+  } else if (const auto endpoint = tabulon::endpointFor(*parsed); !endpoint) {
+    message = endpoint.error().message;
+  } else {
+    message = endpoint->shownPeer() + " " + endpoint->shown_host;
+  }
+  require(!holdsPieceOf(message, password), "no message shows a piece of the password",
+          link + "\n" + message);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view link = tabulon::fuzz::asText(data, size);
+  checkPasswordNeverShown(link);
   const auto first = tabulon::parseLink(link);
   const auto second = tabulon::parseLink(link);
   require(first.has_value() == second.has_value(), "accepts or rejects deterministically", link);
   if (!first) {
     const std::string& message = first.error().message;
     require(message == second.error().message, "same message twice", link);
-    require(isSpecifiedMessage(message), "message is one of the specified texts", message);
+    require(isListedMessage(message), "message is one of the listed texts", message);
     return 0;
   }
   const LinkSettings& s = *first;

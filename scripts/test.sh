@@ -46,7 +46,7 @@ scratch=$(mktemp -d /tmp/tabulon-package.XXXXXX)
 chmod 755 "$scratch"  # man reads the page as an unprivileged user when run as root
 dpkg -x "$deb" "$scratch"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libmariadb3 libicu72 libssl3; do
+for lib in libmariadb3 libicu72 libssl3 "libmariadb3 (<< 1:10.12~)"; do
   [[ $depends == *"$lib"* ]] || { echo "package: $lib missing from Depends: $depends" >&2; exit 1; }
 done
 "$scratch/usr/bin/tabulon" --version | head -1 | grep -qx "tabulon $version" ||

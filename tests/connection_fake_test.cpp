@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mysql/auth_methods.hpp"
+#include "mysql/mysql_library.hpp"
 #include "schema/database.hpp"
 #include "support/fake_mysql.hpp"
 #include "support/loopback.hpp"
@@ -395,6 +396,35 @@ TEST(ConnectionFakeTest, WriteTimeoutOnAPeerThatStopsReading) {
   }
 }
 
+// A write that makes progress now and then is still bounded by one
+// writeTimeout from its first stall: the peer drains a few megabytes at
+// intervals shorter than the limit, which would keep a limit per wait
+// from ever running out while the drains go on.
+TEST(ConnectionFakeTest, WriteTimeoutBoundsTheWholeWriteAcrossPartialProgress) {
+  for (const bool tls : {false, true}) {
+    FakeScript script;
+    if (tls) offerTls(script);
+    script.stop_reading_after_login = true;
+    script.drain_times = 8;
+    script.drain_bytes = 3 << 20;
+    script.drain_every = kLimit * 6 / 10;
+    FakeMysqlServer server(script);
+    LinkSettings settings = fakeSettings(server);
+    settings.tls = tls ? TlsChoice::kUnverified : TlsChoice::kNone;
+    settings.writeTimeout = kLimit;
+    const std::string big = "SELECT '" + std::string(60 << 20, 'x') + "'";
+    Outcome out;
+    int drains_seen = 0;
+    finishes([&] {
+      out = runQuery(settings, big);
+      drains_seen = server.drains();
+    });
+    EXPECT_EQ(messageOf(out.result), "bad connection") << tls;
+    // One limit after the first stall, at most two drains have happened.
+    EXPECT_LE(drains_seen, 2) << tls;
+  }
+}
+
 // Nothing, not even the user name, goes to a server that the tool cannot
 // log in to properly.
 TEST(ConnectionFakeTest, GreetingsOfUnsupportedProtocols) {
@@ -417,6 +447,85 @@ TEST(ConnectionFakeTest, GreetingsOfUnsupportedProtocols) {
       const Outcome out = runQuery(settings);
       EXPECT_EQ(messageOf(out.result), c.want) << static_cast<int>(choice);
       EXPECT_EQ(server.received(), "") << c.want << " " << static_cast<int>(choice);
+    }
+  }
+}
+
+// Replies to the login that the library cannot parse end in the tool's
+// words, never in the library's "unknown error".
+TEST(ConnectionFakeTest, MalformedRepliesToTheLoginAreNamedAsSuch) {
+  // Errors too short to hold a number; switch requests to a permitted
+  // method without its data.
+  for (const std::string& reply : {std::string("\xff\x15", 2), std::string("\xff", 1),
+                                   std::string("\xfemysql_native_password", 22),
+                                   std::string("\xfemysql_native_password\0", 23),
+                                   std::string("\xfe"
+                                               "caching_sha2_password\0",
+                                               23)}) {
+    FakeScript script;
+    script.login_reply = reply;
+    FakeMysqlServer server(script);
+    LinkSettings settings = fakeSettings(server);
+    settings.readTimeout = kLimit;
+    Outcome out;
+    finishes([&] { out = runQuery(settings); });
+    EXPECT_EQ(messageOf(out.result), "invalid connection") << reply.size();
+    EXPECT_EQ(withoutPlaces(out.err),
+              "[mysql] @: read tcp " + settings.Address + ": malformed packet\n")
+        << reply.size();
+  }
+}
+
+// The method name follows the server version, which may be of any length.
+TEST(ConnectionFakeTest, ALongServerVersionLeavesTheGreetingReadable) {
+  for (const std::size_t length : {250, 256, 300, 1000}) {
+    FakeScript script;
+    script.server_version = std::string(length, '9');
+    FakeMysqlServer server(script);
+    const Outcome out = runQuery(fakeSettings(server));
+    EXPECT_EQ(messageOf(out.result), "ok") << length;
+    EXPECT_EQ(out.err, "") << length;
+    // The greeting's method answered it: the login names that method.
+    EXPECT_THAT(server.received(), HasSubstr("mysql_native_password")) << length;
+  }
+}
+
+// With a client library of another series, nothing is written into its
+// structures: the login goes through the guard's longer way, and a fallback
+// to plain text, which needs the library to forget the TLS request, is
+// refused before anything is sent.
+TEST(ConnectionFakeTest, AnotherLibrarySeriesGetsNoWritesIntoItsStructures) {
+  const ScopedUnknownLibrary unknown;
+  const std::string refusal =
+      "server does not support TLS, and tabulon falls back to plain text only with the MySQL "
+      "client library it was built for (MariaDB Connector/C 3.3.x; this one is " +
+      std::string(mysql_get_client_info()) + ")";
+  const struct {
+    bool server_tls;
+    TlsChoice tls;
+    bool fallback;
+    std::string want;
+  } cases[] = {
+      {false, TlsChoice::kNone, false, "ok"},
+      {true, TlsChoice::kPreferred, true, "ok"},
+      {false, TlsChoice::kPreferred, true, refusal},
+      {false, TlsChoice::kUnverified, true, refusal},
+  };
+  for (const auto& c : cases) {
+    FakeScript script;
+    if (c.server_tls) offerTls(script);
+    FakeMysqlServer server(script);
+    LinkSettings settings = fakeSettings(server);
+    settings.tls = c.tls;
+    settings.allowFallbackToPlaintext = c.fallback;
+    const Outcome out = runQuery(settings);
+    const std::string label = std::to_string(static_cast<int>(c.tls)) + " " + c.want;
+    EXPECT_EQ(messageOf(out.result), c.want) << label;
+    if (c.want == "ok") {
+      // The login names the guard: the greeting was not handed over.
+      EXPECT_THAT(server.received(), HasSubstr("tabulon_guard")) << label;
+    } else {
+      EXPECT_EQ(server.received(), "") << label;
     }
   }
 }

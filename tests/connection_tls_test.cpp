@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "mysql/tls_trust.hpp"
 #include "schema/database.hpp"
 #include "support/loopback_proxy.hpp"
 #include "support/recorded_warnings.hpp"
@@ -28,12 +29,16 @@ struct TlsServer {
 };
 
 // The TLS server from the environment; its CA becomes the trust store of
-// the process, as OpenSSL reads SSL_CERT_FILE for the default store.
+// the process, as if SSL_CERT_FILE named it.
 const TlsServer* tlsServer() {
   static const TlsServer server = [] {
     TlsServer s{std::atoi(env("TABULON_TEST_TLS_PORT").c_str()), env("TABULON_TEST_TLS_SOCKET"),
                 env("TABULON_TEST_TLS_CA")};
-    if (!s.ca.empty()) setenv("SSL_CERT_FILE", s.ca.c_str(), 1);
+    if (!s.ca.empty()) {
+      TrustLocations where = currentTrustLocations();
+      where.cert_file_env = s.ca;
+      useTrustLocations(where);
+    }
     return s;
   }();
   if (server.port == 0) {

@@ -164,6 +164,8 @@ TEST(FaultSecretsTest, MistypedLinksNeverShowAPartOfThePassword) {
     std::string want;
   } cases[] = {
       {login + second + at, "default addr for network '***' unknown"},
+      // No "@" at all: the login reads as the network.
+      {login + second + "?tls=Kestrel", "default addr for network '***' unknown"},
       {login + "Pa55%zzKestrel" + at,
        "invalid dbname \"" + shown + "\": invalid URL escape \"***\""},
       {login + "Pa55?parseTime=Kestrel" + at, "invalid bool value: " + shown},

@@ -9,21 +9,21 @@ std::unexpected<Error> addressError(std::string_view address, std::string_view w
 
 }  // namespace
 
-Result<HostPort> splitHostPort(std::string_view address) {
+Result<HostPort> splitHostPort(std::string_view address, std::string_view shown) {
   const auto colon = address.rfind(':');
-  if (colon == std::string_view::npos) return addressError(address, "missing port in address");
+  if (colon == std::string_view::npos) return addressError(shown, "missing port in address");
   std::string_view host = address.substr(0, colon);
   const std::string_view port = address.substr(colon + 1);
   if (!host.empty() && host.front() == '[') {
-    if (host.back() != ']') return addressError(address, "missing ']' in address");
+    if (host.back() != ']') return addressError(shown, "missing ']' in address");
     host = host.substr(1, host.size() - 2);
     if (host.find_first_of("[]") != std::string_view::npos) {
-      return addressError(address, "unexpected '[' in address");
+      return addressError(shown, "unexpected '[' in address");
     }
   } else if (host.find(':') != std::string_view::npos) {
-    return addressError(address, "too many colons in address");
+    return addressError(shown, "too many colons in address");
   } else if (host.find_first_of("[]") != std::string_view::npos) {
-    return addressError(address, "unexpected '[' in address");
+    return addressError(shown, "unexpected '[' in address");
   }
   return HostPort{std::string(host), std::string(port)};
 }

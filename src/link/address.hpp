@@ -15,8 +15,11 @@ struct HostPort {
 };
 
 // Splits "host:port" or "[host]:port". Fails when the port is missing or the
-// brackets are unbalanced; the message names the address.
-[[nodiscard]] Result<HostPort> splitHostPort(std::string_view address);
+// brackets are unbalanced; the message names the address as `shown`.
+[[nodiscard]] Result<HostPort> splitHostPort(std::string_view address, std::string_view shown);
+[[nodiscard]] inline Result<HostPort> splitHostPort(std::string_view address) {
+  return splitHostPort(address, address);
+}
 
 // Resolves a port text to a number in 0..65535.
 [[nodiscard]] Result<unsigned int> parsePort(std::string_view network, std::string_view port);

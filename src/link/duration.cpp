@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "link/link_messages.hpp"
 #include "text/hex.hpp"
 
 namespace tabulon {
@@ -28,8 +29,8 @@ constexpr Unit kUnits[] = {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::unexpected<Error> invalid(std::string_view whole) {
-  return fail("time: invalid duration " + quoteDurationText(whole));
+std::unexpected<Error> invalid(std::string_view whole, const Redaction& shown) {
+  return fail(std::string(link_messages::kInvalidDuration) + quoteDurationText(shown.show(whole)));
 }
 
 // floor(0.<digits> * unit), exact for any number of digits: multiplying the
@@ -61,7 +62,7 @@ std::string quoteDurationText(std::string_view s) {
   return out;
 }
 
-Result<Duration> parseDuration(std::string_view whole) {
+Result<Duration> parseDuration(std::string_view whole, const Redaction& shown) {
   std::string_view s = whole;
   bool negative = false;
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
@@ -69,13 +70,13 @@ Result<Duration> parseDuration(std::string_view whole) {
     s.remove_prefix(1);
   }
   if (s == "0") return Duration{0};
-  if (s.empty()) return invalid(whole);
+  if (s.empty()) return invalid(whole, shown);
 
   // Magnitude in nanoseconds. Every partial value is kept at most 2^63, so
   // the sums below cannot wrap.
   std::uint64_t total = 0;
   while (!s.empty()) {
-    if (!isDigit(s.front()) && s.front() != '.') return invalid(whole);
+    if (!isDigit(s.front()) && s.front() != '.') return invalid(whole, shown);
 
     std::size_t i = 0;
     while (i < s.size() && isDigit(s[i])) ++i;
@@ -86,37 +87,38 @@ Result<Duration> parseDuration(std::string_view whole) {
       while (i < s.size() && isDigit(s[i])) ++i;
       fraction_digits = s.substr(start, i - start);
     }
-    if (integer_digits.empty() && fraction_digits.empty()) return invalid(whole);
+    if (integer_digits.empty() && fraction_digits.empty()) return invalid(whole, shown);
 
     const std::size_t unit_start = i;
     while (i < s.size() && !isDigit(s[i]) && s[i] != '.') ++i;
     const std::string_view unit_name = s.substr(unit_start, i - unit_start);
     s.remove_prefix(i);
     if (unit_name.empty()) {
-      return fail("time: missing unit in duration " + quoteDurationText(whole));
+      return fail(std::string(link_messages::kMissingUnit) + quoteDurationText(shown.show(whole)));
     }
     const Unit* unit = nullptr;
     for (const Unit& u : kUnits) {
       if (u.name == unit_name) unit = &u;
     }
     if (unit == nullptr) {
-      return fail("time: unknown unit " + quoteDurationText(unit_name) + " in duration " +
-                  quoteDurationText(whole));
+      return fail(std::string(link_messages::kUnknownUnit) +
+                  quoteDurationText(shown.show(unit_name)) +
+                  std::string(link_messages::kInDuration) + quoteDurationText(shown.show(whole)));
     }
 
     // The range is checked only once the group's unit is known to be good.
     std::uint64_t value = 0;
     for (const char c : integer_digits) {
       const auto digit = static_cast<std::uint64_t>(c - '0');
-      if (value > (kMaxMagnitude - digit) / 10) return invalid(whole);
+      if (value > (kMaxMagnitude - digit) / 10) return invalid(whole, shown);
       value = value * 10 + digit;
     }
-    if (value > kMaxMagnitude / unit->nanoseconds) return invalid(whole);
+    if (value > kMaxMagnitude / unit->nanoseconds) return invalid(whole, shown);
     value = value * unit->nanoseconds + fractionNanoseconds(fraction_digits, unit->nanoseconds);
-    if (value > kMaxMagnitude - total) return invalid(whole);
+    if (value > kMaxMagnitude - total) return invalid(whole, shown);
     total += value;
   }
-  if (!negative && total == kMaxMagnitude) return invalid(whole);
+  if (!negative && total == kMaxMagnitude) return invalid(whole, shown);
   if (negative) {
     // -(2^63) has no positive counterpart; build it without negating.
     if (total == kMaxMagnitude) return Duration{std::numeric_limits<std::int64_t>::min()};

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "text/redaction.hpp"
 
 namespace tabulon {
 
@@ -26,8 +27,9 @@ using Duration = std::chrono::nanoseconds;
 //                                          number without digits, overflow;
 //   "time: missing unit in duration " + q(v);
 //   "time: unknown unit " + q(u) + " in duration " + q(v);
-// where q() is quoteDurationText.
-[[nodiscard]] Result<Duration> parseDuration(std::string_view s);
+// where q() is quoteDurationText of the text as `shown` shows it (`s` must
+// then be a view into the text `shown` covers).
+[[nodiscard]] Result<Duration> parseDuration(std::string_view s, const Redaction& shown = {});
 
 // `s` in double quotes, with a backslash before `"` and `\`, and every byte
 // outside printable ASCII (below 0x20, 0x7F, 0x80 and up) as \x and two

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "link/link.hpp"
+#include "link/link_messages.hpp"
 #include "link/link_params.hpp"
 #include "text/go_quote.hpp"
 #include "text/percent.hpp"
@@ -19,12 +20,20 @@ constexpr std::string_view kUnsafeCollations[] = {
     "gb18030_chinese_ci", "gb18030_bin",       "gb18030_unicode_520_ci",
 };
 
+namespace msg = link_messages;
+
 constexpr std::string_view kDefaultPort = "3306";
+
+// The network and the address as written: views into the string.
+struct Location {
+  std::string_view network;
+  std::string_view address;
+};
 
 // Splits the text before the last "/" into login and location. Passwords may
 // hold "@" and ":", which is why the login ends at the last "@" and the user
 // at the first ":".
-Result<void> splitServerPart(std::string_view server, LinkSettings& settings) {
+Result<void> splitServerPart(std::string_view server, LinkSettings& settings, Location& where) {
   std::string_view location = server;
   if (const std::size_t at = server.rfind('@'); at != std::string_view::npos) {
     const std::string_view login = server.substr(0, at);
@@ -35,6 +44,7 @@ Result<void> splitServerPart(std::string_view server, LinkSettings& settings) {
   }
   const std::size_t open = location.find('(');
   if (open == std::string_view::npos) {
+    where.network = location;
     settings.Network = std::string(location);
     return {};
   }
@@ -42,12 +52,14 @@ Result<void> splitServerPart(std::string_view server, LinkSettings& settings) {
   // means the last "/" was probably inside an unescaped parameter value.
   if (location.back() != ')') {
     if (location.find(')', open + 1) != std::string_view::npos) {
-      return fail("invalid DSN: did you forget to escape a param value?");
+      return fail(std::string(msg::kUnescapedParam));
     }
-    return fail("invalid DSN: network address not terminated (missing closing brace)");
+    return fail(std::string(msg::kUnterminatedAddress));
   }
-  settings.Network = std::string(location.substr(0, open));
-  settings.Address = std::string(location.substr(open + 1, location.size() - open - 2));
+  where.network = location.substr(0, open);
+  where.address = location.substr(open + 1, location.size() - open - 2);
+  settings.Network = std::string(where.network);
+  settings.Address = std::string(where.address);
   return {};
 }
 
@@ -82,10 +94,12 @@ std::string withDefaultPort(std::string_view address) {
   return bracketed;
 }
 
-Result<void> normalise(const std::string& tls_text, LinkSettings& settings) {
+Result<void> normalise(const ParamTexts& texts, const Location& where, const Redaction& shown,
+                       LinkSettings& settings) {
+  const std::string& tls_text = texts.tls;
   if (settings.interpolateParams &&
       std::ranges::find(kUnsafeCollations, settings.collation) != std::end(kUnsafeCollations)) {
-    return fail("invalid DSN: interpolateParams can not be used with unsafe collations");
+    return fail(std::string(msg::kUnsafeCollation));
   }
   if (settings.Network.empty()) settings.Network = "tcp";
   if (settings.Address.empty()) {
@@ -94,7 +108,8 @@ Result<void> normalise(const std::string& tls_text, LinkSettings& settings) {
     } else if (settings.Network == "unix") {
       settings.Address = "/tmp/mysql.sock";
     } else {
-      return fail("default addr for network '" + settings.Network + "' unknown");
+      return fail(std::string(msg::kDefaultAddr) + shown.show(where.network) +
+                  std::string(msg::kDefaultAddrEnd));
     }
   } else if (settings.Network == "tcp") {
     settings.Address = withDefaultPort(settings.Address);
@@ -110,49 +125,78 @@ Result<void> normalise(const std::string& tls_text, LinkSettings& settings) {
     settings.tls = TlsChoice::kPreferred;
     settings.allowFallbackToPlaintext = true;
   } else {
-    return fail("invalid value / unknown config name: " + tls_text);
+    return fail(std::string(msg::kUnknownTlsName) + showDecoded(texts.tls_raw, tls_text, shown));
   }
 
   // No public keys are ever registered, so any name is unknown.
   if (!settings.serverPubKey.empty()) {
-    return fail("invalid value / unknown server pub key name: " + settings.serverPubKey);
+    return fail(std::string(msg::kUnknownPubKey) +
+                showDecoded(texts.pub_key_raw, settings.serverPubKey, shown));
   }
   return {};
 }
 
+// What messages of the set-up show of the parts that may hold the login.
+ShownLink shownParts(const Location& where, std::string_view database, const ParamTexts& texts,
+                     const Redaction& shown) {
+  ShownLink parts;
+  parts.location_hidden = shown.hides(where.network) || shown.hides(where.address);
+  if (shown.hides(database)) {
+    const auto rest = percentDecode(shown.visibleRest(database), PercentForm::kPath);
+    parts.database = std::string(kHiddenText) + (rest ? *rest : "");
+  }
+  if (shown.hides(texts.collation_raw)) parts.collation = shown.show(texts.collation_raw);
+  return parts;
+}
+
 }  // namespace
 
+Redaction linkRedaction(std::string_view link) {
+  if (const std::size_t at = link.rfind('@'); at != std::string_view::npos) {
+    return Redaction(link, at);
+  }
+  const std::string_view server = link.substr(0, link.rfind('/'));
+  const std::string_view network = server.substr(0, server.find('('));
+  if (network.find(':') != std::string_view::npos) return Redaction(link, link.size());
+  return {};
+}
+
 Result<LinkSettings> parseLink(std::string_view link) {
+  const Redaction shown = linkRedaction(link);
   LinkSettings settings;
-  std::string tls_text;
+  ParamTexts texts;
+  Location where;
+  std::string_view name;
   // The last "/" splits: passwords and socket paths may contain slashes.
   const std::size_t slash = link.rfind('/');
   if (slash == std::string_view::npos) {
-    if (!link.empty()) return fail("invalid DSN: missing the slash separating the database name");
+    if (!link.empty()) return fail(std::string(msg::kMissingSlash));
   } else {
     if (slash > 0) {
-      if (auto split = splitServerPart(link.substr(0, slash), settings); !split) {
+      if (auto split = splitServerPart(link.substr(0, slash), settings, where); !split) {
         return std::unexpected(split.error());
       }
     }
     const std::string_view database = link.substr(slash + 1);
     const std::size_t question = database.find('?');
-    const std::string_view name = database.substr(0, question);
+    name = database.substr(0, question);
     if (question != std::string_view::npos) {
-      if (auto applied = applyLinkParams(database.substr(question + 1), settings, tls_text);
+      if (auto applied = applyLinkParams(database.substr(question + 1), settings, texts, shown);
           !applied) {
         return std::unexpected(applied.error());
       }
     }
-    auto decoded = percentDecode(name, PercentForm::kPath);
+    auto decoded = percentDecode(name, PercentForm::kPath, shown);
     if (!decoded) {
-      return fail("invalid dbname " + quoteText(name) + ": " + decoded.error().message);
+      return fail(std::string(msg::kInvalidDbname) + quoteText(shown.show(name)) + ": " +
+                  decoded.error().message);
     }
     settings.DatabaseName = std::move(*decoded);
   }
-  if (auto normalised = normalise(tls_text, settings); !normalised) {
+  if (auto normalised = normalise(texts, where, shown, settings); !normalised) {
     return std::unexpected(normalised.error());
   }
+  settings.shown = shownParts(where, name, texts, shown);
   return settings;
 }
 

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "error.hpp"
 #include "link/duration.hpp"
+#include "text/redaction.hpp"
 
 namespace tabulon {
 
@@ -18,6 +20,15 @@ enum class TlsChoice {
   kVerified,    // TLS, certificate checked against the host part of Address
   kUnverified,  // TLS, no certificate check
   kPreferred,   // TLS without check when offered, plain text otherwise
+};
+
+// How messages show the parts of a parsed string that may hold part of the
+// login (see linkRedaction). Settings made in code show every part as it is.
+struct ShownLink {
+  bool location_hidden = false;  // the network and the address show as "***"
+  // Set when part of the value is hidden: how messages show it.
+  std::optional<std::string> database;
+  std::optional<std::string> collation;
 };
 
 struct LinkSettings {
@@ -54,12 +65,23 @@ struct LinkSettings {
   Duration timeout{0};
   TlsChoice tls = TlsChoice::kNone;
   Duration writeTimeout{0};
+
+  ShownLink shown;
 };
 
 // Parses a connection string. Contacts no server; the only outside lookup is
 // the system's zoneinfo database for `loc`. On failure the message is the
-// exact text the user sees and no settings are returned.
+// exact text the user sees and no settings are returned. Every message, and
+// `shown` in the settings, shows the string's pieces through
+// linkRedaction(link).
 [[nodiscard]] Result<LinkSettings> parseLink(std::string_view link);
+
+// The bytes of `link` that may hold a user name or a password, for any
+// message that shows a piece of it: those before its last "@" (a password
+// ends there, whatever "/" or "?" it holds). A string without "@" whose text
+// before the last "/" names a network holding ":" reads as a login whose
+// "@" is missing: all of it is hidden. Otherwise nothing is.
+Redaction linkRedaction(std::string_view link);
 
 }  // namespace tabulon
 

@@ -317,3 +317,65 @@ TEST(ParseLinkTest, TimeZoneNames) {
 
 }  // namespace
 }  // namespace tabulon
+
+namespace tabulon {
+namespace {
+
+// Pieces of the string that may hold the login show as "***" in every
+// message, whatever route the parser took to the piece; the rest shows as
+// written.
+TEST(ParseLinkTest, MessagesHideWhatMayBeTheLogin) {
+  const struct {
+    std::string_view link;
+    std::string want;
+  } cases[] = {
+      // No "@": a network name holding ":" is a login missing its "@".
+      {"tabulon:Zq7Pwd/x?tls=Secret", "default addr for network '***' unknown"},
+      {"tabulon:Zq7Pwd/x?parseTime=Secret", "invalid bool value: ***"},
+      {"tabulon:Zq7(Pwd)/x?sql_mode=%zz", "invalid URL escape \"***\""},
+      // Without ":" there is no login to hide.
+      {"nowhere/x", "default addr for network 'nowhere' unknown"},
+      // A password holding "/" moves the split into it.
+      {"u:Zq7/Pwd?loc=Ab%2Fc@tcp(h:1)", "unknown time zone ***@tcp(h:1)"},
+      {"u:Zq7(x)/Pwd?tls=Ab%2F@h", "invalid value / unknown config name: ***@h"},
+      {"u:Zq7/Pw%zzd@h", "invalid dbname \"***@h\": invalid URL escape \"***\""},
+      {"u:Zq7/Pwd?timeout=1Secret@h", "time: unknown unit \"***@h\" in duration \"***@h\""},
+      {"u:Zq7/Pwd?timeTruncate=Secret@h",
+       "invalid timeTruncate value: ***@h, error: time: invalid duration \"***@h\""},
+      {"u:Zq7/Pwd?maxAllowedPacket=9@h", "strconv.ParseInt: parsing \"***@h\": invalid syntax"},
+      // A value after the last "@" shows as written.
+      {"u:p@tcp(h:1)/db?readTimeout=5x", "time: unknown unit \"x\" in duration \"5x\""},
+  };
+  for (const auto& c : cases) {
+    const auto got = parseLink(c.link);
+    ASSERT_FALSE(got) << c.link;
+    EXPECT_EQ(got.error().message, c.want) << c.link;
+  }
+}
+
+TEST(ParseLinkTest, SettingsSayWhatSetUpMessagesHide) {
+  const auto plain = parseOk("u:p@tcp(h:1)/db?collation=utf8mb4_bin");
+  EXPECT_FALSE(plain.shown.location_hidden);
+  EXPECT_FALSE(plain.shown.database);
+  EXPECT_FALSE(plain.shown.collation);
+  const auto mistyped = parseOk("u:Zq7(x)/P%41wd?collation=Secret@tcp(h:1)");
+  EXPECT_TRUE(mistyped.shown.location_hidden);
+  EXPECT_EQ(mistyped.shown.database, "***");
+  EXPECT_EQ(mistyped.shown.collation, "***@tcp(h:1)");
+}
+
+TEST(RedactionTest, ShowsPiecesOfTheTextItCovers) {
+  const std::string_view text = "user:secret@tcp(h)/db";
+  const Redaction shown(text, text.find('@'));
+  EXPECT_EQ(shown.show(text.substr(5, 6)), "***");
+  EXPECT_EQ(shown.show(text.substr(5, 10)), "***@tcp");
+  EXPECT_EQ(shown.show(text.substr(12, 3)), "tcp");
+  EXPECT_EQ(shown.show(""), "");
+  // A copy cannot be placed in the text: it shows nothing of itself.
+  const std::string copy(text.substr(12, 3));
+  EXPECT_EQ(shown.show(copy), "***");
+  EXPECT_EQ(Redaction().show(copy), "tcp");
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "link/link_messages.hpp"
 #include "unique_fd.hpp"
 
 namespace tabulon {
@@ -30,16 +31,16 @@ bool startsWithTzifMagic(const std::string& path) {
 
 }  // namespace
 
-Result<void> checkTimeZone(std::string_view name) {
+Result<void> checkTimeZone(std::string_view name, std::string_view shown) {
   if (name.empty() || name == "UTC" || name == "Local") return {};
   if (name.find("..") != std::string_view::npos || name.front() == '/' || name.front() == '\\') {
-    return fail("time: invalid location name");
+    return fail(std::string(link_messages::kInvalidLocation));
   }
   // A NUL byte would end the path early and let "Europe/Paris\0junk" pass as
   // Europe/Paris.
   if (name.find('\0') != std::string_view::npos ||
       !startsWithTzifMagic(std::string(kZoneDirectory) + std::string(name))) {
-    return fail("unknown time zone " + std::string(name));
+    return fail(std::string(link_messages::kUnknownZone) + std::string(shown));
   }
   return {};
 }

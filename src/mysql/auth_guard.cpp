@@ -1,6 +1,7 @@
 #include "mysql/auth_guard.hpp"
 
 #include <errmsg.h>
+#include <mariadb_version.h>
 #include <mysql/client_plugin.h>
 
 #include <cstring>
@@ -54,17 +55,41 @@ Result<std::string> greetingAnswerMethod(const MYSQL* m, const GuardConfig& conf
 // TLS: no plain-text fallback may count as encrypted, verification when
 // asked for, and the time limits on the socket before the handshake, which
 // OpenSSL runs on the blocking socket where the wait callback never comes.
-void prepareTls(MYSQL* m, GuardConfig& config) {
+// Returns why the login must not go on.
+std::optional<std::string> prepareTls(MYSQL* m, GuardConfig& config) {
   const bool server_tls = (m->server_capabilities & CLIENT_SSL) != 0;
-  if (config.tls_requested && !server_tls) forgetTlsRequest(m);
-  if (!config.tls_requested || !server_tls) return;
+  if (!config.tls_requested) return std::nullopt;
+  if (!server_tls) {
+    // A permitted fallback (checkServer refused the others).
+    if (!config.internals_usable) {
+      return std::string(
+                 "server does not support TLS, and tabulon falls back to plain text only with "
+                 "the MySQL client library it was built for (MariaDB Connector/C " +
+                 std::string(MARIADB_PACKAGE_VERSION).substr(0, 3) + ".x; this one is ") +
+             mysql_get_client_info() + ")";
+    }
+    if (!forgetTlsRequest(m)) {
+      return "server does not support TLS, and the MySQL client library would go on as if the "
+             "connection were encrypted";
+    }
+    return std::nullopt;
+  }
   if (config.verify_if_tls) {
     const my_bool on = 1;
     mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
   }
+  if (config.trust) {
+    // The library reads both when it builds the TLS context, inside the
+    // guard's first write.
+    if (config.trust->ca_file) mysql_optionsv(m, MYSQL_OPT_SSL_CA, config.trust->ca_file->c_str());
+    if (config.trust->ca_path) {
+      mysql_optionsv(m, MYSQL_OPT_SSL_CAPATH, config.trust->ca_path->c_str());
+    }
+  }
   if (hasDataLimits(config.limits) && !boundWaitsBySocket(mysql_get_socket(m), config.limits)) {
     config.warnings->warn(std::string("set socket time-outs: ") + std::strerror(errno));
   }
+  return std::nullopt;
 }
 
 // The library adds its own attributes inside mysql_real_connect, after every
@@ -133,7 +158,7 @@ st_mysql_client_plugin_AUTHENTICATION guard_plugin = {
 // lets the guard hand over to it, and with an empty one otherwise.
 int answerGreeting(MYSQL_PLUGIN_VIO* vio, MYSQL* m, GuardConfig& config,
                    const std::string& method) {
-  if (answersGreeting(method)) {
+  if (config.internals_usable && answersGreeting(method)) {
     if (auto result = answerGreetingWith(vio, m, &guard_plugin, method.c_str())) {
       // CR_OK: the answer is written and the reply not yet read; otherwise
       // the method has read the reply itself.
@@ -157,7 +182,7 @@ int guardAuthenticate(MYSQL_PLUGIN_VIO* vio, MYSQL* m) {
   auto method = greetingAnswerMethod(m, *config);
   if (!method) return refuse(m, *config, method.error().message);
   if (config->empty_user) return refuse(m, *config, std::string(kEmptyUserMessage));
-  prepareTls(m, *config);
+  if (auto why = prepareTls(m, *config)) return refuse(m, *config, std::move(*why));
   if (config->collation_id != 0) announceCollation(m, config->collation_id);
   trimAttributes(m, *config);
   return answerGreeting(vio, m, *config, *method);

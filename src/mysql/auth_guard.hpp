@@ -17,6 +17,7 @@
 #include "error.hpp"
 #include "mysql/auth_methods.hpp"
 #include "mysql/mysql_library.hpp"
+#include "mysql/tls_trust.hpp"
 #include "mysql/warning_sink.hpp"
 
 namespace tabulon {
@@ -43,6 +44,10 @@ struct GuardConfig {
   // asked for, the library refuses a server without TLS before the guard
   // runs, so with a plain-text fallback the guard asks for it instead.
   bool verify_if_tls = false;
+  // Verified TLS: the trusted certificates, named on the handle once the
+  // server turns out to offer TLS (naming a CA earlier would turn TLS on
+  // for a plain-text fallback too).
+  std::optional<TrustPaths> trust;
   bool empty_user = false;        // the settings name no user
   unsigned int collation_id = 0;  // 0: leave the library's choice
   AuthPermissions allow;
@@ -50,6 +55,10 @@ struct GuardConfig {
   IoLimits limits;
   // "_server_host" is sent only for an address with a host and a port.
   bool send_server_host = true;
+  // The library is the series tabulon was built for (libraryInternalsUsable):
+  // the guard may hand the greeting over and forget a TLS request after a
+  // fallback; otherwise it takes the longer way and refuses the fallback.
+  bool internals_usable = false;
   // Receives the guard's warnings; never null while the guard runs.
   WarningSink* warnings = nullptr;
 

@@ -124,6 +124,15 @@ Error serverFailure(unsigned int number, std::string_view sqlstate, std::string_
 
 }  // namespace
 
+unsigned int libraryErrorCause(unsigned int number, std::string_view message) {
+  // 2000 also stands for a refused local-file request, with a text of its
+  // own.
+  if (number == CR_UNKNOWN_ERROR && message.starts_with("Unknown or undefined error")) {
+    return CR_MALFORMED_PACKET;
+  }
+  return number;
+}
+
 bool isTransferFailure(unsigned int number) {
   return number == 0 || number == CR_SERVER_LOST || number == CR_SERVER_LOST_EXTENDED ||
          number == CR_SSL_CONNECTION_ERROR || number == CR_MALFORMED_PACKET ||
@@ -148,8 +157,8 @@ Error transferFailure(unsigned int cause, const IoEvents& events, const std::str
 Error connectFailure(MYSQL* m, const GuardConfig& guard, const IoEvents& events,
                      const Endpoint& endpoint, WarningSink& warnings) {
   if (guard.refusal) return Error{*guard.refusal};
-  const unsigned int number = mysql_errno(m);
   const std::string message = mysql_error(m);
+  const unsigned int number = libraryErrorCause(mysql_errno(m), message);
   if (!isClientError(number) && number != 0) {
     return serverFailure(number, mysql_sqlstate(m), message, guard);
   }

@@ -29,6 +29,12 @@ Error transferFailure(unsigned int cause, const IoEvents& events, const std::str
 // True when a library error means the connection can no longer be used.
 bool isTransferFailure(unsigned int number);
 
+// The error number to act on: the library reports a packet it cannot parse
+// (an error too short to hold a number, a switch request without its data)
+// with its generic "unknown error" 2000, which reads as a malformed packet
+// (CR_MALFORMED_PACKET) here. Any other number or text is returned as it is.
+unsigned int libraryErrorCause(unsigned int number, std::string_view message);
+
 }  // namespace tabulon
 
 #endif  // TABULON_MYSQL_CONNECT_FAILURE_HPP_

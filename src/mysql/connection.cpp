@@ -28,6 +28,7 @@ bool isReadOnlyRefusal(unsigned int number) {
 
 Error Connection::failure(unsigned int number, std::string_view sqlstate, std::string_view message,
                           bool timed_out, bool reading_rows) {
+  number = libraryErrorCause(number, message);
   if (isTransferFailure(number)) {
     IoEvents events = currentIoEvents();
     events.timed_out |= timed_out;

@@ -29,12 +29,12 @@ struct LoginPlan {
 };
 
 // The collation ID to announce, or the error for an unknown collation.
-Result<unsigned int> loginCollation(const LinkSettings& settings, const ShownLink& shown) {
+Result<unsigned int> loginCollation(const LinkSettings& settings) {
   if (settings.collation.empty()) return kDefaultCollationId;
   if (auto id = collationId(settings.collation)) return *id;
   if (settings.charset.empty()) return kDefaultCollationId;
-  const std::string& name = shown.collation_hidden ? shown.collation : settings.collation;
-  return fail("unknown collation: " + quoteText(name));
+  return fail("unknown collation: " +
+              quoteText(settings.shown.collation.value_or(settings.collation)));
 }
 
 GuardConfig guardConfigFor(const LinkSettings& settings, const Endpoint& endpoint,
@@ -45,6 +45,7 @@ GuardConfig guardConfigFor(const LinkSettings& settings, const Endpoint& endpoin
   guard.allow_plaintext =
       settings.allowFallbackToPlaintext || settings.tls == TlsChoice::kPreferred;
   guard.verify_if_tls = settings.tls == TlsChoice::kVerified && guard.allow_plaintext;
+  if (settings.tls == TlsChoice::kVerified) guard.trust = verifiedTrustPathsNow();
   guard.empty_user = settings.User.empty();
   guard.collation_id = collation_id;
   guard.allow = AuthPermissions{.native = settings.allowNativePasswords,
@@ -52,6 +53,7 @@ GuardConfig guardConfigFor(const LinkSettings& settings, const Endpoint& endpoin
                                 .old = settings.allowOldPasswords};
   guard.limits = limits;
   guard.send_server_host = endpoint.socket.empty() && endpoint.named_host;
+  guard.internals_usable = libraryInternalsUsable();
   guard.warnings = &warnings;
   return guard;
 }
@@ -82,7 +84,7 @@ void applyTlsOptions(MYSQL* m, TlsChoice tls, bool allow_plaintext) {
   const my_bool on = 1;
   if (tls == TlsChoice::kNone) return;  // any TLS option would switch TLS on
   // No CA: giving one would turn on chain checking for the unverified
-  // choices; the verified one uses the system's trusted certificates.
+  // choices; the guard names the verified one's store (see GuardConfig).
   mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
   // With a plain-text fallback the guard asks for verification once it has
   // seen that the server offers TLS (see GuardConfig::verify_if_tls).
@@ -140,7 +142,6 @@ Result<MysqlPtr> connectHandle(LoginPlan& plan, WarningSink& warnings) {
   if (settings.multiStatements) flags |= CLIENT_MULTI_STATEMENTS;
   const char* db = settings.DatabaseName.empty() ? nullptr : settings.DatabaseName.c_str();
   const char* socket = plan.endpoint.socket.empty() ? nullptr : plan.endpoint.socket.c_str();
-  const ScopedTrustStore trust(settings.tls);
   const ScopedTimerSlack precise_pause;
   ScopedIoLimits waits(plan.limits, true);
   // An empty user goes as "" (the guard refuses it before the login is
@@ -163,12 +164,11 @@ void setKeepAlive(MYSQL* m, const Endpoint& endpoint, WarningSink& warnings) {
 
 }  // namespace
 
-Result<Connection> setUpConnection(const LinkSettings& settings, WarningSink& warnings,
-                                   const ShownLink& shown) {
+Result<Connection> setUpConnection(const LinkSettings& settings, WarningSink& warnings) {
   if (auto ready = ensureMysqlLibrary(); !ready) return std::unexpected(ready.error());
-  auto endpoint = endpointFor(settings, shown);
+  auto endpoint = endpointFor(settings);
   if (!endpoint) return std::unexpected(endpoint.error());
-  auto collation = loginCollation(settings, shown);
+  auto collation = loginCollation(settings);
   if (!collation) return std::unexpected(collation.error());
 
   IoLimits limits{

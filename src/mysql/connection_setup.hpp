@@ -12,12 +12,11 @@ namespace tabulon {
 
 // Opens the transport, logs in and prepares the session the settings ask
 // for. Warnings go to `warnings`, which must outlive the connection;
-// messages show the parts of the connection string as `shown` says. Nothing
+// messages show the parts of the connection string as `settings.shown` says. Nothing
 // is left open on failure. Nothing is taken from the environment or from
 // option files: every value the library uses is passed explicitly.
 [[nodiscard]] Result<Connection> setUpConnection(const LinkSettings& settings,
-                                                 WarningSink& warnings,
-                                                 const ShownLink& shown = {});
+                                                 WarningSink& warnings);
 
 }  // namespace tabulon
 

@@ -3,11 +3,10 @@
 #include <string_view>
 
 #include "link/address.hpp"
+#include "text/redaction.hpp"
 
 namespace tabulon {
 namespace {
-
-constexpr std::string_view kHidden = "***";
 
 // Texts handed to the library as C strings.
 Result<void> checkNoNul(const LinkSettings& s) {
@@ -31,16 +30,9 @@ Result<void> checkNoNul(const LinkSettings& s) {
 
 Result<Endpoint> tcpEndpoint(const LinkSettings& s, Endpoint e) {
   const std::string& net = e.shown_network;
-  auto hp = splitHostPort(s.Address);
-  if (!hp) {
-    // "address <address>: <why>"
-    std::string message = hp.error().message;
-    if (e.shown_address != s.Address) {
-      message = "address " + e.shown_address + message.substr(8 + s.Address.size());
-    }
-    return fail("dial " + net + ": " + message);
-  }
-  e.shown_host = e.shown_address == s.Address ? hp->host : std::string(kHidden);
+  auto hp = splitHostPort(s.Address, e.shown_address);
+  if (!hp) return fail("dial " + net + ": " + hp.error().message);
+  e.shown_host = e.shown_address == s.Address ? hp->host : std::string(kHiddenText);
   // The library reads a comma-separated host as a list of hosts to try in
   // turn, which would connect somewhere the user did not name.
   if (hp->host.find(',') != std::string::npos) {
@@ -67,11 +59,12 @@ Result<Endpoint> tcpEndpoint(const LinkSettings& s, Endpoint e) {
 
 }  // namespace
 
-Result<Endpoint> endpointFor(const LinkSettings& s, const ShownLink& shown) {
+Result<Endpoint> endpointFor(const LinkSettings& s) {
+  const ShownLink& shown = s.shown;
   if (auto ok = checkNoNul(s); !ok) return std::unexpected(ok.error());
   Endpoint e;
-  e.shown_network = shown.location_hidden ? std::string(kHidden) : s.Network;
-  e.shown_address = shown.location_hidden ? std::string(kHidden) : s.Address;
+  e.shown_network = shown.location_hidden ? std::string(kHiddenText) : s.Network;
+  e.shown_address = shown.location_hidden ? std::string(kHiddenText) : s.Address;
   if (s.Network == "unix") {
     if (s.tls == TlsChoice::kVerified) {
       // The library would check the certificate against "localhost", a name

@@ -9,16 +9,6 @@
 
 namespace tabulon {
 
-// How messages show the parts of a connection string that may hold secrets.
-// A string whose last "@" stands after its last "/" may have put part of the
-// password into the address or a parameter; those parts are then shown as
-// "***".
-struct ShownLink {
-  bool location_hidden = false;  // network and address
-  std::string collation;         // the collation as messages show it
-  bool collation_hidden = false;
-};
-
 // What mysql_real_connect is given: a TCP host and port, or a socket path.
 struct Endpoint {
   std::string host;  // the loopback address when the address names no host
@@ -43,8 +33,9 @@ struct Endpoint {
 // connection: an unsupported network, a malformed address or port, port 0
 // (the system refuses a connection to it), a host list, verified TLS
 // without a host name, and any text that would reach the client library
-// with a NUL byte in it (the library would cut it short there).
-[[nodiscard]] Result<Endpoint> endpointFor(const LinkSettings& settings, const ShownLink& shown);
+// with a NUL byte in it (the library would cut it short there). Messages show
+// the network and address as `settings.shown` says.
+[[nodiscard]] Result<Endpoint> endpointFor(const LinkSettings& settings);
 
 }  // namespace tabulon
 

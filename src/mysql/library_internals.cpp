@@ -69,8 +69,10 @@ std::optional<GreetingLayout> greetingLayout(const MYSQL* m) {
   const unsigned char* p = m->net.read_pos;
   const unsigned char* end = m->net.buff_end;
   if (p == nullptr || end == nullptr || p >= end) return std::nullopt;
+  // The server version, however long, up to its NUL.
   const std::size_t version = 1;
-  const std::size_t after_version = version + boundedText(p + version, end, 256).size() + 1;
+  const std::size_t after_version =
+      version + boundedText(p + version, end, static_cast<std::size_t>(end - p)).size() + 1;
   GreetingLayout layout{};
   layout.scramble_length = after_version + 4 + 8 + 1 + 2 + 1 + 2 + 2;
   if (p + layout.scramble_length >= end) return std::nullopt;
@@ -83,6 +85,14 @@ std::optional<GreetingLayout> greetingLayout(const MYSQL* m) {
 }
 
 }  // namespace
+
+bool isVerifiedLibrary(unsigned long running_id, std::string_view running_text) {
+  const auto series = [](unsigned long id) { return id / 100; };  // 3.3.20 -> 303
+  if (series(running_id) != series(MARIADB_PACKAGE_VERSION_ID)) return false;
+  const std::string prefix =
+      std::to_string(running_id / 10000) + "." + std::to_string(running_id / 100 % 100) + ".";
+  return running_text.starts_with(prefix);
+}
 
 bool announceCollation(MYSQL* m, unsigned int id) {
   // The login packet carries m->charset->nr, read when the packet is built.
@@ -101,10 +111,20 @@ bool adoptClientCharset(MYSQL* m, const char* charset) {
   return true;
 }
 
-void forgetTlsRequest(MYSQL* m) {
+bool forgetTlsRequest(MYSQL* m) {
   // caching_sha2_password reads options.use_ssl as "the connection is
-  // encrypted", even after the library fell back to plain text.
+  // encrypted", even after the library fell back to plain text. The library
+  // reports the same field as MYSQL_OPT_SSL_ENFORCE: it must read as set
+  // before and as cleared after the write.
+  const auto enforced = [m] {
+    my_bool value = 2;
+    return mysql_get_optionv(m, MYSQL_OPT_SSL_ENFORCE, &value) == 0 ? value : 2;
+  };
+  if (m->options.use_ssl != 1 || enforced() != 1) return false;
   m->options.use_ssl = 0;
+  if (enforced() == 0) return true;
+  m->options.use_ssl = 1;
+  return false;
 }
 
 void setConnectError(MYSQL* m, unsigned int number, std::string_view message) {

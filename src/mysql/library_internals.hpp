@@ -1,8 +1,11 @@
 // Every place where tabulon reaches past the client library's documented
 // calls: writes into the MYSQL structure and reads of the packet the library
 // has just received. They depend on how Connector/C 3.3 lays out and uses
-// these structures, so the build refuses any other version (see the .cpp);
-// an upgrade must re-check each function here against the new library.
+// these structures, so the build refuses any other version (see the .cpp),
+// and at run time isVerifiedLibrary tells whether the library loaded is of
+// that series; the callers use answerGreetingWith and forgetTlsRequest only
+// when it is. An upgrade must re-check each function here against the new
+// library.
 #ifndef TABULON_MYSQL_LIBRARY_INTERNALS_HPP_
 #define TABULON_MYSQL_LIBRARY_INTERNALS_HPP_
 
@@ -14,6 +17,11 @@
 #include <string_view>
 
 namespace tabulon {
+
+// True when `running_id` (mysql_get_client_version(), e.g. 30320) and
+// `running_text` (mysql_get_client_info(), e.g. "3.3.20") agree with each
+// other and name the series this code was built and checked for.
+bool isVerifiedLibrary(unsigned long running_id, std::string_view running_text);
 
 // Makes the login announce collation `id` (any ID the library knows), which
 // MYSQL_SET_CHARSET_NAME cannot do for a collation that is not its set's
@@ -27,8 +35,11 @@ bool adoptClientCharset(MYSQL* m, const char* charset);
 
 // Stops the library from treating the connection as encrypted after the
 // server turned out to have no TLS, so that no method sends a password as if
-// it were protected. Call before the login packet is built.
-void forgetTlsRequest(MYSQL* m);
+// it were protected. Call before the login packet is built. Checks the field
+// it writes through the library's own option reader, before and after:
+// false, with the handle as it was, when TLS was not requested or the field
+// is not the one the library reads (the caller must then not log in).
+[[nodiscard]] bool forgetTlsRequest(MYSQL* m);
 
 // Sets the error that mysql_real_connect reports when an authentication
 // plugin fails.

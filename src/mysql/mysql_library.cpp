@@ -5,11 +5,14 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
 
 #include "mysql/auth_guard.hpp"
+#include "mysql/library_internals.hpp"
+#include "mysql/tls_trust.hpp"
 
 namespace tabulon {
 namespace {
@@ -18,6 +21,11 @@ namespace {
 // limits of the connection in use travel through the thread. The tool runs
 // one connection at a time per thread.
 thread_local IoWaitState t_wait;
+
+// Set once, inside ensureMysqlLibrary's call_once, which orders it before
+// every read that follows a call of ensureMysqlLibrary.
+bool g_internals_usable = false;
+std::atomic<int> g_unknown_library_scopes{0};
 
 timespec toTimespec(Duration d) {
   const auto secs = std::chrono::duration_cast<std::chrono::seconds>(d);
@@ -35,6 +43,27 @@ int pollFor(my_socket fd, short events, Duration limit, short* revents = nullptr
   while (rc < 0 && errno == EINTR);
   if (revents != nullptr) *revents = p.revents;
   return rc;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Under TLS a blocked send returns after this long at most, so that a write
+// that stalls reaches the wait callback, which keeps the whole write's
+// deadline: the socket's own limit would start again after every send that
+// moved some bytes.
+constexpr Duration kWriteSlice = std::chrono::milliseconds(10);
+
+// The time left for the write under way, its deadline set at its first
+// wait; nullopt when writes have no limit. `spent` is the time the write has
+// already been stuck before this first wait (a socket slice).
+std::optional<Duration> writeTimeLeft(Duration spent = Duration::zero()) {
+  if (t_wait.limits.write <= Duration::zero()) return std::nullopt;
+  const auto now = Clock::now();
+  if (!t_wait.write_deadline) {
+    t_wait.write_deadline =
+        now + std::chrono::duration_cast<Clock::duration>(t_wait.limits.write - spent);
+  }
+  return std::chrono::duration_cast<Duration>(*t_wait.write_deadline - now);
 }
 
 int timedOut(bool writing) {
@@ -63,16 +92,21 @@ int connectWait(my_socket fd) {
 }
 
 // Under TLS the socket's own time-out has already been spent before the
-// library asks to wait, so only what is possible right now counts. The
-// library waits for reading also when a TLS write is stuck; a socket that
-// cannot take more bytes tells the two apart.
+// library asks to wait. The library waits for reading also when a TLS write
+// is stuck; a socket that cannot take more bytes tells the two apart. A read
+// has run out of time; a write waits for room until its deadline.
 int socketBoundedWait(my_socket fd, my_bool is_read) {
   short revents = 0;
   pollFor(fd, POLLIN | POLLOUT, Duration(1), &revents);
   if ((revents & (POLLERR | POLLHUP)) != 0) return 1;  // the next call reports it
   if (is_read && (revents & POLLIN) != 0) return 1;
-  if (!is_read && (revents & POLLOUT) != 0) return 1;
-  return timedOut((revents & POLLOUT) == 0);
+  if ((revents & POLLOUT) != 0) return is_read ? timedOut(false) : 1;
+  const auto left = writeTimeLeft(std::min(kWriteSlice, t_wait.limits.write));
+  // Without a write limit a stuck send blocks for ever and never gets here:
+  // this is a read that ran out of time while the send buffer was full.
+  if (!left) return timedOut(false);
+  if (*left <= Duration::zero() || pollFor(fd, POLLOUT, *left) == 0) return timedOut(true);
+  return 1;
 }
 
 // Replaces the library's poll(): waits for `fd` with the limit of the phase
@@ -83,9 +117,15 @@ int ioWait(my_socket fd, my_bool is_read, int /*library_timeout_ms*/) {
   // is up and the login has begun, which `timeout` does not cover.
   t_wait.connecting = false;
   if (t_wait.limits.socket_bounded) return socketBoundedWait(fd, is_read);
-  const Duration limit = is_read ? t_wait.limits.read : t_wait.limits.write;
-  const int rc = pollFor(fd, is_read ? POLLIN : POLLOUT, limit);
-  return rc == 0 ? timedOut(!is_read) : rc;
+  if (is_read) {
+    t_wait.write_deadline.reset();  // whatever was written is out
+    const int rc = pollFor(fd, POLLIN, t_wait.limits.read);
+    return rc == 0 ? timedOut(false) : rc;
+  }
+  const auto left = writeTimeLeft();
+  if (!left) return pollFor(fd, POLLOUT, Duration::zero());
+  if (*left <= Duration::zero() || pollFor(fd, POLLOUT, *left) == 0) return timedOut(true);
+  return 1;
 }
 
 timeval toTimeval(Duration d) {
@@ -102,14 +142,22 @@ Result<void> ensureMysqlLibrary() {
   static std::once_flag once;
   static Result<void> outcome;
   std::call_once(once, [] {
+    startTrustStore();
     if (mysql_library_init(0, nullptr, nullptr) != 0) {
       outcome = fail("could not initialise the MySQL client library");
       return;
     }
+    g_internals_usable = isVerifiedLibrary(mysql_get_client_version(), mysql_get_client_info());
     outcome = registerAuthGuard();
   });
   return outcome;
 }
+
+bool libraryInternalsUsable() { return g_internals_usable && g_unknown_library_scopes.load() == 0; }
+
+ScopedUnknownLibrary::ScopedUnknownLibrary() { ++g_unknown_library_scopes; }
+
+ScopedUnknownLibrary::~ScopedUnknownLibrary() { --g_unknown_library_scopes; }
 
 bool hasDataLimits(const IoLimits& limits) {
   return limits.read > Duration::zero() || limits.write > Duration::zero();
@@ -121,7 +169,8 @@ void installIoWait(MYSQL* m) {
 }
 
 ScopedIoLimits::ScopedIoLimits(const IoLimits& limits, bool connecting) : saved_(t_wait) {
-  t_wait = IoWaitState{.limits = limits, .connecting = connecting, .events = {}};
+  t_wait = IoWaitState{
+      .limits = limits, .connecting = connecting, .events = {}, .write_deadline = std::nullopt};
 }
 
 ScopedIoLimits::~ScopedIoLimits() { t_wait = saved_; }
@@ -139,7 +188,7 @@ bool putLimitsOnSocket(my_socket fd, const IoLimits& limits) {
     ok &= setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
   }
   if (limits.write > Duration::zero()) {
-    const timeval tv = toTimeval(limits.write);
+    const timeval tv = toTimeval(std::min(limits.write, kWriteSlice));
     ok &= setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
   }
   return ok;

@@ -6,18 +6,41 @@
 
 #include <mysql.h>
 
+#include <chrono>
+#include <optional>
+
 #include "error.hpp"
 #include "link/duration.hpp"
 
 namespace tabulon {
 
-// Starts the library and registers the guard plugin, once per process; later
-// calls return the first outcome at once.
+// Starts the library, captures the trust store's locations and registers the
+// guard plugin, once per process; later calls return the first outcome at
+// once. The first call changes the process environment once (see
+// startTrustStore): make it before starting threads that read the
+// environment. Safe to call from several threads.
 [[nodiscard]] Result<void> ensureMysqlLibrary();
+
+// True when the library loaded is the series the code was built for (see
+// isVerifiedLibrary), so that tabulon may reach into its structures: hand
+// the greeting's data over and forget a TLS request after a fallback.
+// Decided once by ensureMysqlLibrary; false before it ran.
+bool libraryInternalsUsable();
+
+// For tests: makes libraryInternalsUsable() false while the object lives.
+class ScopedUnknownLibrary {
+ public:
+  ScopedUnknownLibrary();
+  ~ScopedUnknownLibrary();
+  ScopedUnknownLibrary(const ScopedUnknownLibrary&) = delete;
+  ScopedUnknownLibrary& operator=(const ScopedUnknownLibrary&) = delete;
+};
 
 // Time limits for the blocking waits of one connection. A limit of zero or
 // less means none. `connect` covers only waiting for the TCP connection to be
-// accepted; `read` and `write` cover each single wait for data.
+// accepted; `read` covers each single wait for data; `write` covers a whole
+// write, however often it stalls and goes on: its deadline runs from its
+// first wait until the next wait to read or the end of the library call.
 struct IoLimits {
   Duration connect{0};
   Duration read{0};
@@ -49,6 +72,8 @@ struct IoWaitState {
   IoLimits limits;
   bool connecting = false;  // before the server's first byte has been awaited
   IoEvents events;
+  // The end of the write under way, set at its first wait.
+  std::optional<std::chrono::steady_clock::time_point> write_deadline;
 };
 
 // Makes `limits` the ones the wait callback applies on this thread while the
@@ -74,8 +99,10 @@ class ScopedIoLimits {
 IoEvents currentIoEvents();
 
 // Puts the read and write limits on the socket itself, for TLS, whose reads
-// and writes block in the socket (see IoLimits::socket_bounded). False when
-// the socket refused them.
+// and writes block in the socket (see IoLimits::socket_bounded): the read
+// limit whole, the write limit as short slices, after each of which a stuck
+// write reaches the wait callback and its deadline. False when the socket
+// refused them.
 bool putLimitsOnSocket(my_socket fd, const IoLimits& limits);
 
 // The same, and from now on the wait callback of this thread treats the

@@ -1,5 +1,6 @@
-// Verified TLS against the sandbox's TLS server trusts what SSL_CERT_FILE and
-// SSL_CERT_DIR name, as OpenSSL's defaults do.
+// Verified TLS against the sandbox's TLS server trusts what OpenSSL's
+// defaults would, and connections from several threads at once each get
+// the TLS choice they ask for.
 #include "mysql/tls_trust.hpp"
 
 #include <openssl/pem.h>
@@ -7,12 +8,15 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
 
 #include "schema/database.hpp"
-#include "support/kept_variable.hpp"
 #include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
 
@@ -21,16 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-using testing::KeptVariable;
-
-void setOrUnset(const char* name, const std::optional<std::string>& value) {
-  if (value) {
-    setenv(name, value->c_str(), 1);
-  } else {
-    unsetenv(name);
-  }
-}
 
 // The name OpenSSL looks a CA up by in a hashed directory.
 std::string hashedName(const std::string& pem) {
@@ -45,59 +39,126 @@ std::string hashedName(const std::string& pem) {
   return name;
 }
 
-Result<void> connectVerified(int port) {
+struct TlsServer {
+  int port = 0;
+  std::string ca;         // the sandbox CA
+  std::string unrelated;  // a certificate that trusts nothing here
+};
+
+std::optional<TlsServer> tlsServer() {
+  const char* port = std::getenv("TABULON_TEST_TLS_PORT");
+  const char* ca = std::getenv("TABULON_TEST_TLS_CA");
+  if (testing::sandbox() == nullptr || port == nullptr || ca == nullptr) return std::nullopt;
+  // The server's own certificate, which is no CA, stands in for the
+  // system's other certificates.
+  return TlsServer{std::atoi(port), ca, fs::path(ca).parent_path() / "server-cert.pem"};
+}
+
+// The TLS choice's outcome: the session's cipher ("" without TLS), or the
+// error.
+Result<std::string> sessionCipher(int port, TlsChoice tls) {
   const testing::Sandbox* s = testing::sandbox();
   LinkSettings settings;
   settings.User = s->user;
   settings.Password = s->password;
   settings.Address = "localhost:" + std::to_string(port);
-  settings.tls = TlsChoice::kVerified;
+  settings.tls = tls;
+  settings.allowFallbackToPlaintext = tls == TlsChoice::kPreferred;
   testing::RecordedWarnings warnings;
   Database db(settings, warnings);
-  return db.query("SELECT 1", [](Row) -> Result<void> { return {}; });
+  std::string cipher;
+  auto ok = db.query("SHOW SESSION STATUS LIKE 'Ssl_cipher'", [&](Row row) -> Result<void> {
+    cipher = std::string(row[1].value_or(""));
+    return {};
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return cipher;
 }
 
-TEST(TlsTrustMysqlTest, VerifiedTlsTrustsTheCertificateFileAndDirectoriesOfTheEnvironment) {
-  ASSERT_NE(testing::sandbox(), nullptr);
-  const char* port_text = std::getenv("TABULON_TEST_TLS_PORT");
-  const char* ca_text = std::getenv("TABULON_TEST_TLS_CA");
-  ASSERT_TRUE(port_text && ca_text)
-      << "no TLS sandbox server: run the tests through scripts/test.sh";
-  const int port = std::atoi(port_text);
-  const std::string ca = ca_text;
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
+TEST(TlsTrustMysqlTest, VerifiedTlsTrustsWhatTheDefaultsWouldLoad) {
+  const auto server = tlsServer();
+  ASSERT_TRUE(server) << "no TLS sandbox server: run the tests through scripts/test.sh";
   testing::TempDir tmp;
-  const std::string hashed = tmp.path() + "/hashed", empty = tmp.path() + "/empty";
-  fs::create_directories(hashed);
-  fs::create_directories(empty);
-  const std::string name = hashedName(ca);
-  ASSERT_FALSE(name.empty());
-  fs::copy_file(ca, hashed + "/" + name);
-
-  const KeptVariable file("SSL_CERT_FILE"), dir("SSL_CERT_DIR");
+  // A system layout: a hashed directory holding the bundle. In "ca_in_dir"
+  // the CA has its hash name; in "bundle_only" it is only in the bundle, as
+  // when a CA is appended to the system bundle by hand.
+  const std::string ca_in_dir = tmp.path() + "/ca_in_dir",
+                    bundle_only = tmp.path() + "/bundle_only";
+  const std::string empty = tmp.path() + "/empty";
+  for (const auto& dir : {ca_in_dir, bundle_only, empty}) fs::create_directories(dir);
+  fs::copy_file(server->ca, ca_in_dir + "/" + hashedName(server->ca));
+  fs::copy_file(server->unrelated, bundle_only + "/" + hashedName(server->unrelated));
+  std::ofstream(ca_in_dir + "/bundle.crt") << contentOf(server->ca);
+  std::ofstream(bundle_only + "/bundle.crt")
+      << contentOf(server->unrelated) << contentOf(server->ca);
+  const auto system = [](const std::string& dir) {
+    return TrustLocations{.cert_file_env = std::nullopt,
+                          .cert_dir_env = std::nullopt,
+                          .default_file = dir + "/bundle.crt",
+                          .default_dir = dir};
+  };
+  TrustLocations own_file = system(empty), own_dirs = system(empty), nowhere = system(empty);
+  own_file.cert_file_env = server->ca;
+  own_dirs.cert_dir_env = empty + ":" + ca_in_dir;
   const struct {
     const char* label;
-    std::optional<std::string> file, dir;
+    TrustLocations where;
     bool trusted;
   } cases[] = {
-      {"CA in a listed directory", std::nullopt, empty + ":" + hashed, true},
-      {"CA as the file", ca, empty, true},
-      {"CA nowhere", std::nullopt, empty, false},
+      {"CA in the hashed directory", system(ca_in_dir), true},
+      {"CA only in the system bundle", system(bundle_only), true},
+      {"CA as SSL_CERT_FILE", own_file, true},
+      {"CA in a directory SSL_CERT_DIR lists", own_dirs, true},
+      {"CA nowhere", nowhere, false},
   };
   for (const auto& c : cases) {
-    setOrUnset("SSL_CERT_FILE", c.file);
-    setOrUnset("SSL_CERT_DIR", c.dir);
-    const auto ok = connectVerified(port);
+    useTrustLocations(c.where);
+    const auto cipher = sessionCipher(server->port, TlsChoice::kVerified);
     if (c.trusted) {
-      EXPECT_TRUE(ok) << c.label << ": " << ok.error().message;
+      EXPECT_TRUE(cipher && !cipher->empty()) << c.label << ": " << cipher.error().message;
     } else {
-      ASSERT_FALSE(ok) << c.label;
-      EXPECT_THAT(ok.error().message, HasSubstr("tls: ")) << c.label;
+      ASSERT_FALSE(cipher) << c.label;
+      EXPECT_THAT(cipher.error().message, HasSubstr("tls: ")) << c.label;
     }
-    // The connection's changes to the environment are gone.
-    EXPECT_EQ(c.file.has_value(), std::getenv("SSL_CERT_FILE") != nullptr) << c.label;
-    EXPECT_STREQ(std::getenv("SSL_CERT_DIR"), c.dir->c_str()) << c.label;
   }
+  useTrustLocations(currentTrustLocations());
+}
+
+// Each thread connects again and again with its own TLS choice; verified
+// TLS needs the CA, which the unverified choices must never take away.
+TEST(TlsTrustMysqlTest, ConnectionsFromSeveralThreadsAtOnceKeepTheirOwnTlsChoice) {
+  const auto server = tlsServer();
+  ASSERT_TRUE(server) << "no TLS sandbox server: run the tests through scripts/test.sh";
+  TrustLocations where = currentTrustLocations();
+  where.cert_file_env = server->ca;
+  useTrustLocations(where);
+  const TlsChoice choices[] = {TlsChoice::kVerified, TlsChoice::kUnverified, TlsChoice::kPreferred,
+                               TlsChoice::kNone};
+  constexpr int kThreads = 8, kRounds = 6;
+  std::vector<std::string> failures(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        const TlsChoice tls = choices[t % 4];
+        for (int round = 0; round < kRounds && failures[t].empty(); ++round) {
+          const auto cipher = sessionCipher(server->port, tls);
+          if (!cipher) {
+            failures[t] = "thread " + std::to_string(t) + ": " + cipher.error().message;
+          } else if (cipher->empty() != (tls == TlsChoice::kNone)) {
+            failures[t] = "thread " + std::to_string(t) + ": cipher '" + *cipher + "'";
+          }
+        }
+      });
+    }
+  }
+  for (const auto& failure : failures) EXPECT_EQ(failure, "");
+  useTrustLocations(currentTrustLocations());
 }
 
 }  // namespace

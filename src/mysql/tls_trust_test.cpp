@@ -1,12 +1,14 @@
 #include "mysql/tls_trust.hpp"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "support/kept_variable.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon {
@@ -14,93 +16,142 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool operator==(const TrustOverride& a, const TrustOverride& b) {
-  return a.cert_file == b.cert_file && a.cert_dir == b.cert_dir;
+// Writes a fresh self-signed certificate for `name` to `path`; two calls
+// with one name give two certificates with one subject hash.
+void writeCertificate(const std::string& path, const char* name) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = X509_new();
+  ASSERT_TRUE(key && cert);
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_NAME* subject = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>(name), -1, -1, 0);
+  X509_set_issuer_name(cert, subject);
+  X509_set_pubkey(cert, key);
+  X509_sign(cert, key, EVP_sha256());
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  PEM_write_X509(f, cert);
+  std::fclose(f);
+  X509_free(cert);
+  EVP_PKEY_free(key);
 }
 
-std::string show(const std::optional<std::string>& v) { return v ? "\"" + *v + "\"" : "unset"; }
+// The name OpenSSL looks `pem`'s certificate up by, with number `n`.
+std::string hashedName(const std::string& pem, int n = 0) {
+  FILE* f = std::fopen(pem.c_str(), "r");
+  X509* cert = f ? PEM_read_X509(f, nullptr, nullptr, nullptr) : nullptr;
+  if (f) std::fclose(f);
+  if (cert == nullptr) return "missing";
+  char name[32];
+  std::snprintf(name, sizeof name, "%08lx.%d", X509_subject_name_hash(cert), n);
+  X509_free(cert);
+  return name;
+}
 
-// A system layout like Debian's: a hashed directory holding the bundle, the
-// default file a link to it, and a bundle kept outside any directory.
-struct Layout {
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Certificates a, b and b2 (b's subject, another key), and a directory per
+// case.
+struct Certificates {
   testing::TempDir tmp;
-  std::string certs = tmp.path() + "/certs";
-  std::string other = tmp.path() + "/other";
-  std::string bundle = certs + "/ca-certificates.crt";
-  std::string link = tmp.path() + "/cert.pem";
-  std::string outside = tmp.path() + "/bundle.pem";
-  Layout() {
-    fs::create_directories(certs);
-    fs::create_directories(other);
-    std::ofstream(bundle) << "certificates\n";
-    std::ofstream(outside) << "certificates\n";
-    fs::create_symlink(bundle, link);
+  std::string a = tmp.path() + "/a.pem", b = tmp.path() + "/b.pem", b2 = tmp.path() + "/b2.pem";
+  Certificates() {
+    writeCertificate(a, "tabulon test a");
+    writeCertificate(b, "tabulon test b");
+    writeCertificate(b2, "tabulon test b");
+  }
+  std::string bundle(const std::vector<std::string>& pems, const std::string& name) {
+    const std::string path = tmp.path() + "/" + name;
+    std::ofstream out(path);
+    for (const auto& pem : pems) out << contentOf(pem);
+    return path;
+  }
+  // A directory holding each pem under the given hashed name.
+  std::string dir(const std::vector<std::pair<std::string, std::string>>& entries,
+                  const std::string& name) {
+    const std::string path = tmp.path() + "/" + name;
+    fs::create_directories(path);
+    for (const auto& [pem, hashed] : entries) fs::copy_file(pem, path + "/" + hashed);
+    return path;
   }
 };
 
-TEST(TlsTrustTest, EachChoiceGetsTheStoreItNeeds) {
-  Layout l;
-  const TrustOverride unchanged{};
-  const TrustOverride no_store{.cert_file = "", .cert_dir = ""};
-  const TrustOverride no_bundle{.cert_file = "", .cert_dir = std::nullopt};
+TEST(TlsTrustTest, ABundleIsRedundantOnlyWhenTheDirectoriesHoldEachOfItsCertificates) {
+  Certificates c;
+  const std::string ab = c.bundle({c.a, c.b}, "ab.crt");
+  const std::string garbage = c.tmp.path() + "/garbage.crt";
+  std::ofstream(garbage) << "-----BEGIN CERTIFICATE-----\nnot base64\n";
+  const std::string both = c.dir({{c.a, hashedName(c.a)}, {c.b, hashedName(c.b)}}, "both");
+  const std::string only_a = c.dir({{c.a, hashedName(c.a)}}, "only_a");
+  // b2 takes b's name: same subject, other certificate.
+  const std::string impostor = c.dir({{c.a, hashedName(c.a)}, {c.b2, hashedName(c.b)}}, "impostor");
+  const std::string second =
+      c.dir({{c.a, hashedName(c.a)}, {c.b2, hashedName(c.b)}, {c.b, hashedName(c.b, 1)}}, "second");
+  const std::string gap =
+      c.dir({{c.a, hashedName(c.a)}, {c.b2, hashedName(c.b)}, {c.b, hashedName(c.b, 2)}}, "gap");
+  const std::string only_b = c.dir({{c.b, hashedName(c.b)}}, "only_b");
   const struct {
     const char* label;
-    TlsChoice tls;
-    std::optional<std::string> file_env, dir_env;
-    std::string default_file;
-    TrustOverride want;
+    std::string file, dirs;
+    BundleCheck want;
   } cases[] = {
-      {"none", TlsChoice::kNone, std::nullopt, std::nullopt, l.link, unchanged},
-      {"unverified", TlsChoice::kUnverified, std::nullopt, std::nullopt, l.link, no_store},
-      {"unverified, own file", TlsChoice::kUnverified, l.outside, l.other, l.link, no_store},
-      {"preferred", TlsChoice::kPreferred, std::nullopt, std::nullopt, l.link, no_store},
-      // The bundle, reached through a link, lies in the default directory.
-      {"verified", TlsChoice::kVerified, std::nullopt, std::nullopt, l.link, no_bundle},
-      {"verified, bundle named directly", TlsChoice::kVerified, std::nullopt, std::nullopt,
-       l.bundle, no_bundle},
-      // SSL_CERT_FILE is the user's choice and is read as it is.
-      {"verified, own file", TlsChoice::kVerified, l.outside, std::nullopt, l.link, unchanged},
-      {"verified, own file empty", TlsChoice::kVerified, "", std::nullopt, l.link, unchanged},
-      // SSL_CERT_DIR replaces the default directory: the bundle may be skipped
-      // only when one of the listed directories holds it.
-      {"verified, dir list with certs", TlsChoice::kVerified, std::nullopt, l.other + ":" + l.certs,
-       l.link, no_bundle},
-      {"verified, dir without the bundle", TlsChoice::kVerified, std::nullopt, l.other, l.link,
-       unchanged},
-      {"verified, empty dir list", TlsChoice::kVerified, std::nullopt, "", l.link, unchanged},
-      {"verified, bundle outside", TlsChoice::kVerified, std::nullopt, std::nullopt, l.outside,
-       unchanged},
-      {"verified, no bundle", TlsChoice::kVerified, std::nullopt, std::nullopt,
-       l.certs + "/missing.crt", unchanged},
+      {"all there", ab, both, BundleCheck::kRedundant},
+      {"one missing", ab, only_a, BundleCheck::kNeeded},
+      {"same subject, other certificate", ab, impostor, BundleCheck::kNeeded},
+      {"found under the next number", ab, second, BundleCheck::kRedundant},
+      {"numbers stop at the first gap", ab, gap, BundleCheck::kNeeded},
+      {"spread over a list", ab, c.tmp.path() + "/none:" + only_a + ":" + only_b,
+       BundleCheck::kRedundant},
+      {"empty list", ab, "", BundleCheck::kNeeded},
+      {"no such file", c.tmp.path() + "/none.crt", both, BundleCheck::kUnusable},
+      {"malformed", garbage, both, BundleCheck::kUnusable},
+      {"empty name", "", both, BundleCheck::kUnusable},
   };
-  for (const auto& c : cases) {
-    const TrustLocations where{.cert_file_env = c.file_env,
-                               .cert_dir_env = c.dir_env,
-                               .default_file = c.default_file,
-                               .default_dir = l.certs};
-    const TrustOverride got = trustOverrideFor(c.tls, where);
-    EXPECT_TRUE(got == c.want) << c.label << ": file " << show(got.cert_file) << ", dir "
-                               << show(got.cert_dir);
+  for (const auto& k : cases) {
+    EXPECT_EQ(checkBundle(k.file, k.dirs), k.want) << k.label;
   }
 }
 
-using testing::KeptVariable;
-
-TEST(TlsTrustTest, TheEnvironmentChangesOnlyWhileTheScopeLives) {
-  const KeptVariable file("SSL_CERT_FILE"), dir("SSL_CERT_DIR");
-  setenv("SSL_CERT_FILE", "/own/ca.pem", 1);
-  unsetenv("SSL_CERT_DIR");
-  {
-    const ScopedTrustStore trust(TlsChoice::kUnverified);
-    EXPECT_STREQ(std::getenv("SSL_CERT_FILE"), "");
-    EXPECT_STREQ(std::getenv("SSL_CERT_DIR"), "");
-  }
-  EXPECT_STREQ(std::getenv("SSL_CERT_FILE"), "/own/ca.pem");
-  EXPECT_EQ(std::getenv("SSL_CERT_DIR"), nullptr);
-  for (const TlsChoice tls : {TlsChoice::kNone, TlsChoice::kVerified}) {
-    const ScopedTrustStore trust(tls);
-    EXPECT_STREQ(std::getenv("SSL_CERT_FILE"), "/own/ca.pem");
-    EXPECT_EQ(std::getenv("SSL_CERT_DIR"), nullptr);
+TEST(TlsTrustTest, AVerifiedConnectionNamesWhatTheDefaultsWouldLoad) {
+  const auto paths = [](std::optional<std::string> file, std::optional<std::string> dir) {
+    return TrustPaths{.ca_file = std::move(file), .ca_path = std::move(dir)};
+  };
+  const TrustLocations system{.cert_file_env = std::nullopt,
+                              .cert_dir_env = std::nullopt,
+                              .default_file = "/sys/bundle.crt",
+                              .default_dir = "/sys/certs"};
+  TrustLocations own_file = system, own_dirs = system, empty_dirs = system;
+  own_file.cert_file_env = "/own/ca.pem";
+  own_dirs.cert_dir_env = "/own/a:/own/b";
+  empty_dirs.cert_dir_env = "";
+  const struct {
+    const char* label;
+    TrustLocations where;
+    BundleCheck bundle;
+    TrustPaths want;
+  } cases[] = {
+      {"system, bundle redundant", system, BundleCheck::kRedundant, paths({}, "/sys/certs")},
+      {"system, bundle needed", system, BundleCheck::kNeeded,
+       paths("/sys/bundle.crt", "/sys/certs")},
+      {"system, no bundle", system, BundleCheck::kUnusable, paths({}, "/sys/certs")},
+      // The user's own file is loaded as asked, even when redundant.
+      {"own file", own_file, BundleCheck::kRedundant, paths("/own/ca.pem", "/sys/certs")},
+      {"own file unusable", own_file, BundleCheck::kUnusable, paths({}, "/sys/certs")},
+      {"own directories", own_dirs, BundleCheck::kNeeded,
+       paths("/sys/bundle.crt", "/own/a:/own/b")},
+      {"no directories", empty_dirs, BundleCheck::kNeeded, paths("/sys/bundle.crt", {})},
+  };
+  for (const auto& k : cases) {
+    const TrustPaths got = verifiedTrustPaths(k.where, k.bundle);
+    EXPECT_EQ(got.ca_file, k.want.ca_file) << k.label;
+    EXPECT_EQ(got.ca_path, k.want.ca_path) << k.label;
   }
 }
 

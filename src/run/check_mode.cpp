@@ -18,7 +18,6 @@
 #include "run/run_loop.hpp"
 #include "run/system_ports.hpp"
 #include "run/unified_diff.hpp"
-#include "schema/link_redaction.hpp"
 
 namespace tabulon {
 namespace {
@@ -172,11 +171,11 @@ void warnAboutDatabaseNames(const Config& config, Console& console) {
     if (!text) continue;  // the listing will fail and say why
     const auto link = parseLink(*text);
     if (!link || link->DatabaseName == item.DBName) continue;
-    // A mistyped link can put a part of its password in the database name.
-    const LinkRedaction redaction(*text);
+    // A mistyped link can put a part of its password in the database name;
+    // the parser says how messages show it then.
     console.print("warning: tabulon.json: " + entryName(i) + ".db_name \"" + item.DBName +
-                  "\" differs from the database \"" + redaction.hideText(link->DatabaseName) +
-                  "\" of its link\n");
+                  "\" differs from the database \"" +
+                  link->shown.database.value_or(link->DatabaseName) + "\" of its link\n");
   }
 }
 

@@ -1,16 +1,13 @@
 #include "schema/database.hpp"
 
 #include "mysql/connection_setup.hpp"
-#include "schema/link_redaction.hpp"
 
 namespace tabulon {
 
 Result<Database> openDatabase(std::string_view link, WarningSink& warnings) {
-  const LinkRedaction redaction(link);
   auto settings = parseLink(link);
-  if (!settings) return fail(redaction.hide(settings.error().message));
-  ShownLink shown = redaction.shownLink(*settings);
-  return Database(std::move(*settings), warnings, std::move(shown));
+  if (!settings) return std::unexpected(settings.error());
+  return Database(std::move(*settings), warnings);
 }
 
 Result<Connection*> Database::connection() {
@@ -18,7 +15,7 @@ Result<Connection*> Database::connection() {
   // up a new one, like a set-up that failed.
   if (connection_ && !connection_->isOpen()) connection_.reset();
   if (!connection_) {
-    auto connected = setUpConnection(settings_, *warnings_, shown_);
+    auto connected = setUpConnection(settings_, *warnings_);
     if (!connected) return std::unexpected(connected.error());
     connection_.emplace(std::move(*connected));
   }

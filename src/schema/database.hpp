@@ -17,9 +17,9 @@ namespace tabulon {
 class Database {
  public:
   // `warnings` receives the connection layer's warnings and must outlive
-  // the handle; set-up messages show the settings as `shown` says.
-  Database(LinkSettings settings, WarningSink& warnings, ShownLink shown = {})
-      : settings_(std::move(settings)), warnings_(&warnings), shown_(std::move(shown)) {}
+  // the handle; set-up messages show the settings as `settings.shown` says.
+  Database(LinkSettings settings, WarningSink& warnings)
+      : settings_(std::move(settings)), warnings_(&warnings) {}
 
   // Both run on the handle's connection, setting it up first when there is
   // none; a set-up failure is the statement's error and leaves the handle
@@ -38,14 +38,13 @@ class Database {
 
   LinkSettings settings_;
   WarningSink* warnings_;
-  ShownLink shown_;
   std::optional<Connection> connection_;
 };
 
 // Parses `link` and returns a handle that holds the settings and no
 // connection; nothing is sent anywhere. Fails with parseLink's error. The
 // messages of both show the parts of a mistyped link that may hold the
-// password as "***" (see LinkRedaction).
+// password as "***" (see linkRedaction).
 [[nodiscard]] Result<Database> openDatabase(std::string_view link, WarningSink& warnings);
 
 }  // namespace tabulon

@@ -5,7 +5,7 @@
 
 namespace tabulon {
 
-Result<std::string> percentDecode(std::string_view s, PercentForm form) {
+Result<std::string> percentDecode(std::string_view s, PercentForm form, const Redaction& shown) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -14,7 +14,7 @@ Result<std::string> percentDecode(std::string_view s, PercentForm form) {
       const int high = i + 1 < s.size() ? hexDigitValue(s[i + 1]) : -1;
       const int low = i + 2 < s.size() ? hexDigitValue(s[i + 2]) : -1;
       if (high < 0 || low < 0) {
-        return fail("invalid URL escape " + quoteText(s.substr(i, 3)));
+        return fail(std::string(kUrlEscapeMessage) + quoteText(shown.show(s.substr(i, 3))));
       }
       out += static_cast<char>(high * 16 + low);
       i += 2;

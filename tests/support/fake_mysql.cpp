@@ -53,7 +53,7 @@ std::string greeting(const FakeScript& script) {
   if (!script.tls_cert_file.empty()) caps |= kClientSsl;
   std::string p;
   p += char(script.protocol_version);
-  p += "5.7.99-fake";
+  p += script.server_version;
   p += '\0';
   p += std::string("\x07\x00\x00\x00", 4);  // connection ID
   p += kScramble.substr(0, 8);
@@ -324,10 +324,25 @@ void FakeMysqlServer::converse(Channel& channel) {
     channel.writePacket(errorPacket(*script_.login_error), ++seq);
     return;
   }
+  if (!script_.login_reply.empty()) {
+    channel.writePacket(script_.login_reply, ++seq);
+    stall();
+    return;
+  }
   if (!authenticate(channel, seq)) return;
   if (faultAt(FakeScript::Step::kFinalOk)) return;
   if (!channel.writePacket(okPacket(), ++seq)) return;
   if (script_.stop_reading_after_login) {
+    std::string sink(script_.drain_bytes, '\0');
+    for (int i = 0; i < script_.drain_times && !stop_; ++i) {
+      std::this_thread::sleep_for(script_.drain_every);
+      for (std::size_t got = 0; got < sink.size();) {
+        const std::size_t n = channel.readSome(sink.data(), sink.size() - got);
+        if (n == 0) return;
+        got += n;
+      }
+      ++drains_;
+    }
     stall();
     return;
   }

@@ -8,6 +8,7 @@
 #define TABULON_TESTS_SUPPORT_FAKE_MYSQL_HPP_
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -54,8 +55,15 @@ struct FakeScript {
   std::uint64_t column_count = 0;
   FakeError query_error = {};
   std::string file_name = {};
-  // Stop reading once logged in, so that large writes block.
+  // Stop reading once logged in, so that large writes block; but first, if
+  // `drain_times` is set, read `drain_bytes` every `drain_every` that many
+  // times, so that a write makes progress between its stalls.
   bool stop_reading_after_login = false;
+  int drain_times = 0;
+  std::size_t drain_bytes = 0;
+  std::chrono::milliseconds drain_every{0};
+  // The server version the greeting names.
+  std::string server_version = "5.7.99-fake";
   // The greeting's protocol version, and whether it announces the 4.1
   // protocol.
   int protocol_version = 10;
@@ -63,6 +71,9 @@ struct FakeScript {
   // Sent instead of the greeting, or in reply to the login.
   std::optional<FakeError> greeting_error = {};
   std::optional<FakeError> login_error = {};
+  // When not empty: sent as it is, as one packet, in reply to the login,
+  // which then ends (a malformed switch request or error, say).
+  std::string login_reply = {};
   // Listen on this unix socket path instead of a loopback TCP port.
   std::string socket_path = {};
   // Offer TLS with this certificate and key (PEM files).
@@ -100,6 +111,8 @@ class FakeMysqlServer {
   std::vector<std::pair<std::string, std::string>> loginAttributes();
   // Connections accepted so far.
   int connections() const { return connections_.load(); }
+  // Drains done so far (see FakeScript::drain_times).
+  int drains() const { return drains_.load(); }
 
  private:
   struct Channel;
@@ -117,6 +130,7 @@ class FakeMysqlServer {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
+  std::atomic<int> drains_{0};
   std::atomic<int> current_fd_{-1};
   std::mutex mutex_;
   std::string received_;

@@ -50,12 +50,15 @@
 #
 # Environment:
 #   BENCH_ONLY              the parts to run, comma-separated (default
-#                           "local,remote,tls,tlsrss,jobs,instr"); "remote,tls"
-#                           gives the remote and TLS rows quickly
+#                           "local,remote,tls,tlsrss,jobs,instr,style");
+#                           "remote,tls" gives the remote and TLS rows quickly
 #   BENCH_SIZES             table counts of the local part and the ends of
 #                           the RSS checks (default "100 1000 10000")
 #   BENCH_RUNS              runs per program and setting (default 3)
 #   BENCH_REMOTE_TABLES     tables of the remote part (default 1000)
+#   BENCH_STYLE_TABLES      tables of the style part, which times the
+#                           idiomatic style against the classic one
+#                           (default 1000)
 #   BENCH_DELAY_US          the relay's delay each way in microseconds
 #                           (default 500, about 1 ms round trip)
 #   BENCH_TLS_TABLES        tables of the timed TLS runs (default 100)
@@ -86,6 +89,7 @@ read -ra sizes <<<"${BENCH_SIZES:-100 1000 10000}"
 runs=${BENCH_RUNS:-3}
 use_valgrind=${BENCH_VALGRIND:-0}
 remote_tables=${BENCH_REMOTE_TABLES:-1000}
+style_tables=${BENCH_STYLE_TABLES:-1000}
 delay_us=${BENCH_DELAY_US:-500}
 tls_tables=${BENCH_TLS_TABLES:-100}
 jobs_tables=${BENCH_JOBS_TABLES:-1000}
@@ -97,11 +101,11 @@ instr_tls_tables=${BENCH_INSTR_TLS_TABLES:-5}
 
 fail_usage() { echo "bench: $*" >&2; exit 2; }
 declare -A part=()
-IFS=, read -ra only <<<"${BENCH_ONLY:-local,remote,tls,tlsrss,jobs,instr}"
+IFS=, read -ra only <<<"${BENCH_ONLY:-local,remote,tls,tlsrss,jobs,instr,style}"
 for p in "${only[@]}"; do
   case $p in
-    local | remote | tls | tlsrss | jobs | instr) part[$p]=1 ;;
-    *) fail_usage "BENCH_ONLY takes local, remote, tls, tlsrss, jobs and instr, comma-separated, not '$p'" ;;
+    local | remote | tls | tlsrss | jobs | instr | style) part[$p]=1 ;;
+    *) fail_usage "BENCH_ONLY takes local, remote, tls, tlsrss, jobs, instr and style, comma-separated, not '$p'" ;;
   esac
 done
 [ ${#part[@]} -gt 0 ] || fail_usage "BENCH_ONLY names no part"
@@ -290,10 +294,11 @@ count_instructions() {
   echo "${count:-0} $status $(run_check "$dir" "$kind")" >>"$record"
 }
 
-write_config() {  # DIR SCHEMA LINK
+write_config() {  # DIR SCHEMA LINK [STYLE]
   mkdir -p "$1"
   cat >"$1/tabulon.json" <<JSON
 {
+  "style": "${4:-classic}",
   "db_list": [
     {
       "pkg": "model",
@@ -445,6 +450,28 @@ if runs_part local; then
     vg_line="valgrind, $smallest tables: $vg_verdict (exit $vg_status, $vg_files/$smallest files, ${errors:-?} errors; ${lost:-no leaks reported})"
     took "valgrind run ($smallest tables)" "$t0"
   fi
+fi
+
+# --- style: the idiomatic model style against the classic one ----------------------------
+if runs_part style; then
+  load_schema "$sock" "$style_tables"
+  schema=bench_$style_tables
+  t0=$(now)
+  for r in $(seq 1 "$runs"); do
+    say "styles, $style_tables tables: run $r of $runs"
+    for tr in "${transports[@]}"; do
+      for st in classic idiomatic; do
+        if [ "$tr" = tcp ]; then
+          link="$user:$password@tcp(127.0.0.1:$port)/$schema"
+        else
+          link="$user:$password@unix($sock)/$schema"
+        fi
+        write_config "$work/style/$tr.$st" "$schema" "$link" "$st"
+        measure "$work/m/style.$tr.$st" "$work/style/$tr.$st" tabulon -- "$tabulon"
+      done
+    done
+  done
+  took "measure styles ($style_tables tables, $runs runs)" "$t0"
 fi
 
 # --- remote: through the delay relay ---------------------------------------------------
@@ -778,6 +805,17 @@ report() {
     done
     echo "  $(relay_summary tls)"
   fi
+  if runs_part style; then
+    echo
+    echo "style: loopback; 'vs classic' is wall time / the classic style's wall time on the same transport"
+    row_header transport "vs classic"
+    for tr in "${transports[@]}"; do
+      for st in classic idiomatic; do
+        row "$style_tables" "$tr" "tabulon $st" "$work/m/style.$tr.$st" \
+          "$(median "$work/m/style.$tr.classic" 1)"
+      done
+    done
+  fi
   if runs_part tlsrss; then
     echo
     echo "TLS peak RSS, loopback, one run each:"
@@ -856,6 +894,13 @@ report() {
         fi
         printf ', own user CPU %5s us/table (< 50: %s)\n' "$own" "$(verdict "$ok" 'c < 50' c="$own")"
       done
+    done
+  fi
+  if runs_part style; then
+    for tr in "${transports[@]}"; do
+      ok=$(all_ok "$style_tables" "$work/m/style.$tr.classic" "$work/m/style.$tr.idiomatic")
+      r=$(ratio "$(median "$work/m/style.$tr.idiomatic" 1)" "$(median "$work/m/style.$tr.classic" 1)")
+      echo "  $style_tables tables over $tr: idiomatic/classic $r (<= 1.05: $(verdict "$ok" 'r <= 1.05' r="$r"))"
     done
   fi
   if runs_part remote; then

@@ -286,6 +286,8 @@ bool isRefusal(const std::string& message) {
          (message.starts_with("table \"") &&
           message.find("\" cannot be named in GORM's Table(), which reads ") !=
               std::string::npos) ||
+         has("column \"",
+             " cannot be named in GORM's statements, which read a \".\" as a qualifier") ||
          (message.starts_with("tables \"") &&
           message.find("\" both declare ") != std::string::npos);
 }
@@ -299,9 +301,10 @@ std::map<std::string, std::string> filesBelow(const std::string& dir) {
   return files;
 }
 
-void checkRound(unsigned long seed, int random_tables) {
+void checkRound(unsigned long seed, int random_tables, const std::string& style) {
   SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(random_tables) +
-               " random tables");
+               " random tables, " + style + " style");
+  const bool classic = style == "classic";
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
   createDatabase(kSchema);
@@ -322,7 +325,9 @@ void checkRound(unsigned long seed, int random_tables) {
   // to its package "model", where the user's code would build them.
   TempDir dir;
   const GormModule module(dir.path() + "/app", dir.path(), gormDsn(*s, kSchema));
-  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(kSchema), kSchema, "app"));
+  writeFile(dir.path() + "/tabulon.json",
+            "{\"style\": \"" + style + "\", " +
+                singleEntryConfig(s->tcpLink(kSchema), kSchema, "app").substr(1));
   const RunResult first = runTabulon(dir.path());
   ASSERT_EQ(first.status, 0) << first.err;
   const Outcomes outcomes = readOutcomes(first, tables);
@@ -357,6 +362,10 @@ void checkRound(unsigned long seed, int random_tables) {
             << refused_by_server << " more refused by the server), " << generated << " generated, "
             << owner.size() << " files\n";
 
+  if (!classic) {
+    const RunResult gofmt = runProgram({"/usr/bin/gofmt", "-l", "model"}, module.root());
+    EXPECT_EQ(gofmt.out + gofmt.err, "") << "gofmt would change these files";
+  }
   const RunResult vet = module.go("vet ./...");
   ASSERT_EQ(vet.status, 0) << "go vet:\n" << vet.out << vet.err;
   EXPECT_EQ(module.filesLeftOutOfPackages(), std::vector<std::string>{});
@@ -364,7 +373,7 @@ void checkRound(unsigned long seed, int random_tables) {
   ASSERT_EQ(reports.size(), models.size());
   for (std::size_t i = 0; i < models.size(); ++i) {
     SCOPED_TRACE("table \"" + model_tables[i] + "\"");
-    expectGormMapsColumns(reports[i], truth.at(model_tables[i]), true);
+    expectGormMapsColumns(reports[i], truth.at(model_tables[i]), classic);
     EXPECT_EQ(reports[i].rows, 2);
     EXPECT_EQ(reports[i].read_error, "");
   }
@@ -392,7 +401,7 @@ TEST(GeneratedSchemaTest, EveryReportedFileVetsMapsEveryColumnAndRepeatsItsBytes
   const unsigned long rounds = envNumber("TABULON_GENERATED_ROUNDS", 1);
   const auto tables = static_cast<int>(envNumber("TABULON_GENERATED_TABLES", 200));
   for (unsigned long round = 0; round < rounds; ++round) {
-    checkRound(seed + round, tables);
+    for (const char* style : {"classic", "idiomatic"}) checkRound(seed + round, tables, style);
     if (::testing::Test::HasFailure()) break;
   }
 }

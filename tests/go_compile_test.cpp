@@ -9,6 +9,7 @@
 
 #include "model/file_name.hpp"
 #include "model/model_safety.hpp"
+#include "model/model_style.hpp"
 #include "model/model_text.hpp"
 #include "model/template_data.hpp"
 #include "support/gorm_module.hpp"
@@ -20,6 +21,9 @@ namespace {
 using testing::GoModel;
 using testing::GormModelReport;
 using testing::GormModule;
+using testing::modelStructName;
+using testing::runProgram;
+using testing::RunResult;
 using testing::TempDir;
 
 ColumnInfo column(std::string name, std::string data_type, std::string nullable = "YES",
@@ -89,40 +93,48 @@ std::vector<Table> tables() {
 
 // Writes the model of each table into package "model" under the file name
 // the tool gives it; returns the models in the order of `tables`.
-std::vector<GoModel> writeModels(const GormModule& module, const std::vector<Table>& tables) {
+std::vector<GoModel> writeModels(const GormModule& module, const std::vector<Table>& tables,
+                                 std::string_view style = kClassicStyleName) {
   const ModelTarget target{.PackageName = "model", .ModulePath = "example/app", .Const = "UserDb"};
   std::vector<GoModel> models;
   for (const Table& t : tables) {
-    const ModelTemplateData data = prepareTemplateData(t.name, t.columns, target);
-    const Result<void> safe = checkModelSafety(data, t.columns);
-    EXPECT_TRUE(safe.has_value()) << t.name << ": " << safe.error().message;
+    const auto rendered = findModelStyle(style)->render(t.name, {.Columns = t.columns}, target);
+    EXPECT_TRUE(rendered.has_value()) << t.name << ": " << rendered.error().message;
     const Result<std::string> file = modelFileName(t.name);
     EXPECT_TRUE(file.has_value()) << t.name;
-    if (!safe || !file) continue;
-    module.addFile("model", *file, renderModelFile(data));
-    models.push_back({"model", data.StructName});
+    if (!rendered || !file) continue;
+    module.addFile("model", *file, rendered->Text);
+    models.push_back({"model", modelStructName(rendered->Text)});
   }
   return models;
 }
 
 TEST(GoCompileTest, GeneratedFilesBuildVetAndGormMapsEveryColumn) {
   TempDir dir;
-  const GormModule module(dir.path() + "/app", dir.path());
-  const std::vector<Table> all = tables();
-  const std::vector<GoModel> models = writeModels(module, all);
-  ASSERT_EQ(models.size(), all.size());
+  for (const std::string_view style : {kClassicStyleName, kIdiomaticStyleName}) {
+    SCOPED_TRACE(std::string(style) + " style");
+    const bool classic = style == kClassicStyleName;
+    const GormModule module(dir.path() + "/" + std::string(style), dir.path());
+    const std::vector<Table> all = tables();
+    const std::vector<GoModel> models = writeModels(module, all, style);
+    ASSERT_EQ(models.size(), all.size());
+    if (!classic) {
+      const RunResult gofmt = runProgram({"/usr/bin/gofmt", "-l", "model"}, module.root());
+      EXPECT_EQ(gofmt.out + gofmt.err, "") << "gofmt would change these files";
+    }
 
-  for (const char* command : {"build ./...", "vet ./..."}) {
-    const testing::RunResult r = module.go(command);
-    ASSERT_EQ(r.status, 0) << "go " << command << ":\n" << r.out << r.err;
-  }
-  EXPECT_EQ(module.filesLeftOutOfPackages(), std::vector<std::string>{});
+    for (const char* command : {"build ./...", "vet ./..."}) {
+      const testing::RunResult r = module.go(command);
+      ASSERT_EQ(r.status, 0) << "go " << command << ":\n" << r.out << r.err;
+    }
+    EXPECT_EQ(module.filesLeftOutOfPackages(), std::vector<std::string>{});
 
-  const std::vector<GormModelReport> reports = module.inspect(models, false);
-  ASSERT_EQ(reports.size(), models.size());
-  for (std::size_t i = 0; i < models.size(); ++i) {
-    SCOPED_TRACE("table \"" + all[i].name + "\"");
-    testing::expectGormMapsColumns(reports[i], all[i].columns, true);
+    const std::vector<GormModelReport> reports = module.inspect(models, false);
+    ASSERT_EQ(reports.size(), models.size());
+    for (std::size_t i = 0; i < models.size(); ++i) {
+      SCOPED_TRACE("table \"" + all[i].name + "\"");
+      testing::expectGormMapsColumns(reports[i], all[i].columns, classic);
+    }
   }
 }
 

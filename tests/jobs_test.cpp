@@ -79,8 +79,9 @@ std::string link(const Sandbox& s, const std::string& db, const std::string& par
   return s.tcpLink(db, params);
 }
 
-// Three entries: hostile and colliding names with failing tables, a
-// schema of 300 tables, a filter; then one whose listing fails.
+// Four entries: hostile and colliding names with failing tables, a
+// schema of 300 tables, a filter, the idiomatic style (its own column
+// query); then one whose listing fails.
 TEST(JobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
@@ -105,7 +106,9 @@ TEST(JobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
       R"({"pkg": "many", "const": "AppDb", "db_name": "jobs_many", "link": ")" +
       link(*s, "jobs_many") + R"("},)" +
       R"({"pkg": "model", "const": "AppDb", "db_name": "jobs_fixture", "table": ["a__b", "t1"],)" +
-      R"( "link": ")" + link(*s, "jobs_fixture") + R"("})";
+      R"( "link": ")" + link(*s, "jobs_fixture") + R"("},)" +
+      R"({"pkg": "idiom", "style": "idiomatic", "const": "AppDb", "db_name": "jobs_many",)" +
+      R"( "table": ["t0", "t9", "t299"], "link": ")" + link(*s, "jobs_many") + R"("})";
   const std::string config =
       R"({"output_dir": "out", "module_name": "example/app", "db_list": [)" + entries + "]}";
   expectSameAsDefault(config, {{"--jobs", "1"}, {"--jobs", "4"}, {"-j64"}}, 300);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "link/link.hpp"
+#include "model/model_style.hpp"
 #include "model/model_text.hpp"
 #include "output/path_error.hpp"
 #include "output/regular_file.hpp"
@@ -123,6 +124,12 @@ class CheckConsole final : public Console {
 };
 
 std::string entryName(std::size_t index) { return "db_list[" + std::to_string(index) + "]"; }
+
+// Whether `bytes` start like a model file that tabulon writes, in any style.
+bool looksLikeModel(std::string_view bytes) {
+  return std::ranges::any_of(modelStyles(),
+                             [&](const ModelStyle* style) { return style->recognises(bytes); });
+}
 
 // The regular ".go" files directly in `dir`, sorted by name. A directory
 // that does not exist holds none; one that cannot be listed fails.
@@ -261,7 +268,7 @@ int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_ke
         check_console.log("Failed to read a file of the entry directory: " + head.error().message);
         continue;
       }
-      if (!*head || !isGeneratedModel(**head)) continue;
+      if (!*head || !looksLikeModel(**head)) continue;
       ++stale;
       console.print("stale " + file + "\n");
     }

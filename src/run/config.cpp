@@ -10,6 +10,10 @@ constexpr std::size_t kMaxConfigBytes = 4 << 20;
 
 }  // namespace
 
+std::string_view entryStyle(const ListItem& item, const Config& config) {
+  return item.Style.empty() ? config.Style : item.Style;
+}
+
 std::expected<Config, ConfigFailure> loadConfig(const char* path,
                                                 std::vector<UnknownKey>* unknown_keys) {
   std::string_view name = path;

@@ -22,6 +22,7 @@ struct ListItem {
   // "link_env": the environment variable that holds the connection string,
   // in place of "link"; unset when the entry does not give it.
   std::optional<std::string> LinkEnv = std::nullopt;
+  std::string Style = {};  // "style": the entry's model style; empty: Config::Style
 };
 
 // The whole document. `DbLisit` is spelt so on purpose; its key is "db_list".
@@ -29,7 +30,12 @@ struct Config {
   std::vector<ListItem> DbLisit;  // "db_list"
   std::string OutputDir;          // "output_dir"
   std::string ModuleName;         // "module_name"
+  std::string Style = {};         // "style": model style of every entry; empty: classic
 };
+
+// The name of the model style `item` is written in: its own "style", else
+// the document's, else empty (the classic style).
+std::string_view entryStyle(const ListItem& item, const Config& config);
 
 // A member key that selects no field, so the member was skipped.
 struct UnknownKey {
@@ -43,6 +49,8 @@ struct UnknownKey {
 // holding "=" or a NUL byte); the message says where:
 // "3:14: expected ',' or '}' after object member" (line and byte column) or
 // "member db_list[0].table: expected an array of strings, found a string".
+// A "style" that names no model style fails too:
+// "member style: \"fancy\" is not a style (accepted: \"classic\", \"idiomatic\")".
 // When `unknown_keys` is given, it receives the keys that selected no field,
 // in document order (keys inside skipped values are not looked at).
 [[nodiscard]] Result<Config> decodeConfig(std::string_view document,

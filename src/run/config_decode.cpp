@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "model/model_style.hpp"
 #include "run/config.hpp"
 #include "text/go_quote.hpp"
 #include "text/json_repair.hpp"
@@ -35,12 +36,14 @@ enum class Field {
   kDbList,
   kOutputDir,
   kModuleName,
+  kStyle,
   kPkg,
   kLink,
   kLinkEnv,
   kDbName,
   kTable,
-  kConst
+  kConst,
+  kItemStyle
 };
 
 struct FieldKey {
@@ -52,11 +55,13 @@ constexpr FieldKey kConfigFields[] = {
     {"db_list", Field::kDbList},
     {"output_dir", Field::kOutputDir},
     {"module_name", Field::kModuleName},
+    {"style", Field::kStyle},
 };
 
 constexpr FieldKey kItemFields[] = {
-    {"pkg", Field::kPkg},     {"link", Field::kLink},   {"db_name", Field::kDbName},
-    {"table", Field::kTable}, {"const", Field::kConst}, {"link_env", Field::kLinkEnv},
+    {"pkg", Field::kPkg},         {"link", Field::kLink},   {"db_name", Field::kDbName},
+    {"table", Field::kTable},     {"const", Field::kConst}, {"link_env", Field::kLinkEnv},
+    {"style", Field::kItemStyle},
 };
 
 // The number of single-byte edits (insert, delete, replace, swap of two
@@ -285,6 +290,10 @@ class ConfigHandler final : public Json::json_sax_t {
     }
     if (kind == Kind::kNull) return true;
     if (kind != Kind::kText) return wrongKind(kind, pending_path_, "a string");
+    if ((field == Field::kStyle || field == Field::kItemStyle) &&
+        (text->empty() || !findModelStyle(*text))) {
+      return unknownStyle(*text);
+    }
     if (field == Field::kLinkEnv) {
       currentItem().LinkEnv = std::move(*text);
     } else {
@@ -293,12 +302,29 @@ class ConfigHandler final : public Json::json_sax_t {
     return true;
   }
 
+  // The value of a "style" member that names no model style; the empty
+  // text names none either.
+  bool unknownStyle(std::string_view name) {
+    std::string message =
+        "member " + pending_path_ + ": " + quoteText(name) + " is not a style (accepted: ";
+    const auto styles = modelStyles();
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+      if (i > 0) message += ", ";
+      message += quoteText(styles[i]->name());
+    }
+    return failWith(message + ")");
+  }
+
   std::string* textField(Field field) {
     switch (field) {
       case Field::kOutputDir:
         return &config_.OutputDir;
       case Field::kModuleName:
         return &config_.ModuleName;
+      case Field::kStyle:
+        return &config_.Style;
+      case Field::kItemStyle:
+        return &currentItem().Style;
       case Field::kPkg:
         return &currentItem().Pkg;
       case Field::kLink:

@@ -23,6 +23,7 @@ std::string describe(const Result<Config>& result) {
   };
   text("output_dir", result->OutputDir);
   text("module_name", result->ModuleName);
+  text("style", result->Style);
   if (!result->DbLisit.empty()) {
     out += "db_list=[";
     for (const auto& item : result->DbLisit) {
@@ -32,6 +33,7 @@ std::string describe(const Result<Config>& result) {
       if (item.LinkEnv) out += "link_env=" + quoteText(*item.LinkEnv) + " ";
       text("db_name", item.DBName);
       text("const", item.Const);
+      text("style", item.Style);
       if (!item.Table.empty()) {
         out += "table=[";
         for (const auto& name : item.Table) out += quoteText(name) + " ";
@@ -65,6 +67,25 @@ TEST(DecodeConfigTest, FillsMembersAndLeavesAbsentOnesEmpty) {
       {R"({"output_dir":"a\"b\\c\/d\n\t\u00e9\ud83d\ude00\u0000"})",
        "{output_dir=\"a\\\"b\\\\c/d\\n\\té😀\\x00\" }"},
   });
+}
+
+TEST(DecodeConfigTest, StyleNamesAModelStyleAtTheTopOrPerEntry) {
+  expectDecodes({
+      {R"({"style":"idiomatic","db_list":[{"style":"classic"},{}]})",
+       R"({style="idiomatic" db_list=[{style="classic" }{}]})"},
+      {R"({"Style":"classic","style":null})", R"({style="classic" })"},
+      {R"({"style":"Idiomatic"})",
+       R"(error: member style: "Idiomatic" is not a style (accepted: "classic", "idiomatic"))"},
+      {R"({"db_list":[{"style":""}]})",
+       R"(error: member db_list[0].style: "" is not a style (accepted: "classic", "idiomatic"))"},
+      {R"({"style":1})", "error: member style: expected a string, found a number"},
+  });
+  Config config;
+  config.Style = "idiomatic";
+  config.DbLisit.resize(2);
+  config.DbLisit[1].Style = "classic";
+  EXPECT_EQ(entryStyle(config.DbLisit[0], config), "idiomatic");
+  EXPECT_EQ(entryStyle(config.DbLisit[1], config), "classic");
 }
 
 TEST(DecodeConfigTest, RepeatedMembersDecodeInDocumentOrder) {

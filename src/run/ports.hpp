@@ -13,6 +13,7 @@
 #include "error.hpp"
 #include "mysql/warning_sink.hpp"
 #include "schema/column_info.hpp"
+#include "schema/table_description.hpp"
 
 namespace tabulon {
 
@@ -23,6 +24,16 @@ class TableHandle {
   // The columns of `table_name` in schema `db_name`, in column order.
   [[nodiscard]] virtual Result<std::vector<ColumnInfo>> getColumns(std::string_view db_name,
                                                                    std::string_view table_name) = 0;
+  // The table as `detail` says (see describeTable in schema/). This default
+  // reads getColumns alone, with no comment and the literal spelling of
+  // defaults; the real handle runs the query `detail` names.
+  [[nodiscard]] virtual Result<TableDescription> describeTable(std::string_view db_name,
+                                                               std::string_view table_name,
+                                                               ColumnDetail /*detail*/) {
+    auto columns = getColumns(db_name, table_name);
+    if (!columns) return std::unexpected(columns.error());
+    return TableDescription{.Columns = std::move(*columns)};
+  }
 };
 
 // Why a connection could not be set up.
@@ -43,11 +54,13 @@ class ColumnReader {
   // Sets up a connection when there is none: none yet, or the last one
   // broke.
   [[nodiscard]] virtual std::expected<void, SetUpFailure> connect() = 0;
-  // The columns of `table_name` in schema `db_name`, in column order, over
-  // the connection (set up first when there is none). A failure that broke
-  // the connection leaves the reader without one.
-  [[nodiscard]] virtual Result<std::vector<ColumnInfo>> getColumns(std::string_view db_name,
-                                                                   std::string_view table_name) = 0;
+  // The table `table_name` in schema `db_name` as `detail` says (see
+  // describeTable in schema/), over the connection (set up first when there
+  // is none). A failure that broke the connection leaves the reader
+  // without one.
+  [[nodiscard]] virtual Result<TableDescription> describeTable(std::string_view db_name,
+                                                               std::string_view table_name,
+                                                               ColumnDetail detail) = 0;
 };
 
 class SchemaSource {

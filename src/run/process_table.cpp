@@ -1,15 +1,23 @@
 #include "run/process_table.hpp"
 
-#include "model/model_safety.hpp"
-#include "model/model_text.hpp"
-#include "model/template_data.hpp"
+#include "model/model_style.hpp"
 #include "run/entry_check.hpp"
+#include "text/go_quote.hpp"
 
 namespace tabulon {
 
+Result<const ModelStyle*> entryModelStyle(const ListItem& item, const Config& config) {
+  if (auto entry = checkEntry(item, config); !entry) return std::unexpected(entry.error());
+  const std::string_view style_name = entryStyle(item, config);
+  const ModelStyle* style = findModelStyle(style_name);
+  if (!style) return fail("style " + quoteText(style_name) + " is not a model style");
+  return style;
+}
+
 Result<void> processTable(const ListItem& item, std::string_view table_name, const Config& config,
                           SchemaSource& schema, FileStore& files, DeclaredNames& declared) {
-  if (auto entry = checkEntry(item, config); !entry) return entry;
+  auto style = entryModelStyle(item, config);
+  if (!style) return std::unexpected(style.error());
 
   // The handle is declared first so that it is closed last, after the model
   // file, on every way out.
@@ -18,26 +26,26 @@ Result<void> processTable(const ListItem& item, std::string_view table_name, con
 
   // Columns are read before anything touches the disk: a table that cannot
   // be read leaves no directory and no file behind.
-  auto columns = (*handle)->getColumns(item.DBName, table_name);
-  if (!columns) return std::unexpected(columns.error());
-  return writeTable(item, table_name, *columns, config, files, declared);
+  auto table = (*handle)->describeTable(item.DBName, table_name, (*style)->columnDetail());
+  if (!table) return std::unexpected(table.error());
+  return writeTable(item, table_name, *table, **style, config, files, declared);
 }
 
 Result<void> writeTable(const ListItem& item, std::string_view table_name,
-                        const std::vector<ColumnInfo>& columns, const Config& config,
-                        FileStore& files, DeclaredNames& declared) {
+                        const TableDescription& table, const ModelStyle& style,
+                        const Config& config, FileStore& files, DeclaredNames& declared) {
   const ModelTarget target{
       .PackageName = item.Pkg, .ModulePath = config.ModuleName, .Const = item.Const};
-  const ModelTemplateData data = prepareTemplateData(table_name, columns, target);
-  if (auto safe = checkModelSafety(data, columns); !safe) return safe;
+  auto model = style.render(table_name, table, target);
+  if (!model) return std::unexpected(model.error());
 
   const std::string dir = entryDirectory(item, config);
   const auto path = modelFilePath(dir, table_name);
   if (!path) return std::unexpected(path.error());
-  const std::vector<std::string> names = packageLevelNames(data);
+  const std::vector<std::string>& names = model->DeclaredNames;
   if (auto unique = declared.check(dir, *path, table_name, names); !unique) return unique;
   if (auto made = files.createDirectories(dir); !made) return made;
-  if (auto written = files.writeFile(*path, renderModelFile(data)); !written) return written;
+  if (auto written = files.writeFile(*path, model->Text); !written) return written;
   declared.record(dir, *path, table_name, names);
   return {};
 }

@@ -18,10 +18,11 @@ class HeldWarnings final : public WarningSink {
 }  // namespace
 
 ReaderPool::ReaderPool(SchemaSource& schema, std::string_view link, std::string_view db_name,
-                       std::vector<std::string_view> tables, int jobs)
+                       ColumnDetail detail, std::vector<std::string_view> tables, int jobs)
     : schema_(schema),
       link_(link),
       db_name_(db_name),
+      detail_(detail),
       tables_(std::move(tables)),
       window_(2 * static_cast<std::size_t>(std::max(jobs, 1))) {
   const std::size_t threads = std::min(tables_.size(), static_cast<std::size_t>(std::max(jobs, 1)));
@@ -82,10 +83,10 @@ void ReaderPool::work() {
     }
     lock.unlock();
 
-    Result<std::vector<ColumnInfo>> columns = std::vector<ColumnInfo>{};
+    Result<TableDescription> table = TableDescription{};
     bool hand_back = false;
     if (!reader) {
-      columns = std::unexpected(reader.error());
+      table = std::unexpected(reader.error());
     } else if (!(*reader)->isConnected()) {
       lock.lock();
       ++connecting_;
@@ -111,10 +112,10 @@ void ReaderPool::work() {
       }
       changed_.notify_all();
       lock.unlock();
-      if (!up && !hand_back) columns = std::unexpected(std::move(up.error().error));
+      if (!up && !hand_back) table = std::unexpected(std::move(up.error().error));
     }
     if (reader && (*reader)->isConnected()) {
-      columns = (*reader)->getColumns(db_name_, tables_[index]);
+      table = (*reader)->describeTable(db_name_, tables_[index], detail_);
       if (!(*reader)->isConnected()) {
         lock.lock();
         --open_;
@@ -130,7 +131,7 @@ void ReaderPool::work() {
       changed_.notify_all();
       break;
     }
-    done_.emplace(index, TableRead{.columns = std::move(columns), .warnings = held.take()});
+    done_.emplace(index, TableRead{.table = std::move(table), .warnings = held.take()});
     ++produced_;
     changed_.notify_all();
   }

@@ -16,20 +16,20 @@
 
 #include "error.hpp"
 #include "run/ports.hpp"
-#include "schema/column_info.hpp"
+#include "schema/table_description.hpp"
 
 namespace tabulon {
 
 // The outcome of reading one table.
 struct TableRead {
-  Result<std::vector<ColumnInfo>> columns;
+  Result<TableDescription> table;
   // The connection layer's warnings while the table was read, including
   // those of setting up the connection that read it, in order.
   std::vector<std::string> warnings;
 };
 
-// Reads the columns of `tables` (names in listing order, viewed, not
-// copied) of schema `db_name` over up to `jobs` connections to `link`, one
+// Reads `tables` (names in listing order, viewed, not copied) of schema
+// `db_name`, as `detail` says, over up to `jobs` connections to `link`, one
 // thread each, each with a ColumnReader of its own that keeps its
 // connection from one table to the next. The next table in order goes to
 // whichever thread is free; at most 2 * `jobs` tables are read ahead of the
@@ -44,7 +44,7 @@ struct TableRead {
 class ReaderPool {
  public:
   ReaderPool(SchemaSource& schema, std::string_view link, std::string_view db_name,
-             std::vector<std::string_view> tables, int jobs);
+             ColumnDetail detail, std::vector<std::string_view> tables, int jobs);
   // Stops handing out tables and waits for every thread; a thread finishes
   // the table it is reading first.
   ~ReaderPool();
@@ -69,6 +69,7 @@ class ReaderPool {
   SchemaSource& schema_;
   const std::string_view link_;
   const std::string_view db_name_;
+  const ColumnDetail detail_;
   const std::vector<std::string_view> tables_;
   const std::size_t window_;
 

@@ -35,18 +35,22 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string>& tabl
   for (const std::string& name : tables) {
     if (item.Table.empty() || IsInSlice(item.Table, name)) picked.push_back(name);
   }
-  if (auto entry = checkEntry(item, config); !entry) {
-    for (std::string_view name : picked) report(entry, item, name, console);
+  const auto style = entryModelStyle(item, config);
+  if (!style) {
+    for (std::string_view name : picked) {
+      report(std::unexpected(style.error()), item, name, console);
+    }
     return;
   }
-  ReaderPool pool(schema, item.Link, item.DBName, picked, jobs);
+  ReaderPool pool(schema, item.Link, item.DBName, (*style)->columnDetail(), picked, jobs);
   for (std::string_view name : picked) {
     TableRead read = pool.next();
     for (const std::string& warning : read.warnings) console.warn(warning);
-    if (!read.columns) {
-      report(std::unexpected(read.columns.error()), item, name, console);
+    if (!read.table) {
+      report(std::unexpected(read.table.error()), item, name, console);
     } else {
-      report(writeTable(item, name, *read.columns, config, files, declared), item, name, console);
+      report(writeTable(item, name, *read.table, **style, config, files, declared), item, name,
+             console);
     }
   }
   for (const std::string& warning : pool.finish()) console.warn(warning);

@@ -24,8 +24,8 @@ bool IsInSlice(const std::vector<std::string>& slice, std::string_view val);
 // are read over up to N connections at once (see ReaderPool), while the
 // models are derived, written and reported here, one after another in
 // listing order: the files, the lines and their order are those of a run
-// without jobs. An entry that checkEntry refuses fails its tables without
-// a connection.
+// without jobs. An entry that entryModelStyle refuses fails its tables
+// without a connection.
 int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Console& console,
                int jobs = 0);
 

@@ -72,8 +72,8 @@ class FakeReader final : public ColumnReader {
     server_.most_open = std::max(server_.most_open, ++server_.open);
     return {};
   }
-  Result<std::vector<ColumnInfo>> getColumns(std::string_view,
-                                             std::string_view table_name) override {
+  Result<TableDescription> describeTable(std::string_view, std::string_view table_name,
+                                         ColumnDetail) override {
     const std::string name(table_name);
     bool breaks = false;
     {
@@ -89,7 +89,9 @@ class FakeReader final : public ColumnReader {
       return fail("invalid connection");
     }
     const auto it = db_.by_name.find(name);
-    return it == db_.by_name.end() ? std::vector<ColumnInfo>{} : it->second.columns;
+    if (it == db_.by_name.end()) return TableDescription{};
+    if (!it->second.columns) return std::unexpected(it->second.columns.error());
+    return TableDescription{.Columns = *it->second.columns};
   }
 
  private:

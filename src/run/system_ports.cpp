@@ -19,6 +19,10 @@ class MysqlTableHandle final : public TableHandle {
                                              std::string_view table_name) override {
     return tabulon::getColumns(db_, db_name, table_name);
   }
+  Result<TableDescription> describeTable(std::string_view db_name, std::string_view table_name,
+                                         ColumnDetail detail) override {
+    return tabulon::describeTable(db_, db_name, table_name, detail);
+  }
 
  private:
   Database db_;
@@ -39,9 +43,9 @@ class MysqlColumnReader final : public ColumnReader {
     }
     return {};
   }
-  Result<std::vector<ColumnInfo>> getColumns(std::string_view db_name,
-                                             std::string_view table_name) override {
-    return getColumnsKept(db_, db_name, table_name);
+  Result<TableDescription> describeTable(std::string_view db_name, std::string_view table_name,
+                                         ColumnDetail detail) override {
+    return describeTableKept(db_, db_name, table_name, detail);
   }
 
  private:

@@ -25,6 +25,8 @@ struct ColumnInfo {
   NullableText ColumnDefault = {};  // COLUMN_DEFAULT
   std::string ColumnComment = {};   // COLUMN_COMMENT
   std::string Extra = {};           // EXTRA, e.g. "auto_increment"
+  std::string ColumnType = {};      // COLUMN_TYPE, e.g. "int(10) unsigned"; read
+                                    // only by the full column query
 
   friend bool operator==(const ColumnInfo&, const ColumnInfo&) = default;
 };

@@ -1,4 +1,5 @@
 #include "schema/columns.hpp"
+#include "schema/table_description.hpp"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,46 @@ TEST(GetColumnsKeptTest, OneStatementServesEveryTableAndSurvivesAKilledConnectio
   ASSERT_TRUE(again) << again.error().message;
   EXPECT_EQ(again->size(), 2u);
   EXPECT_TRUE(db.isConnected());
+}
+
+TEST(DescribeTableTest, FullDetailAddsTypeCommentAndSpellingForThisTableOnly) {
+  ASSERT_NE(sandbox(), nullptr);
+  // Names the information schema compares without regard to case.
+  createDatabase("cols_full", R"(
+    CREATE TABLE T (a INT UNSIGNED NOT NULL DEFAULT 1, b VARCHAR(9) DEFAULT 'x') COMMENT 'upper';
+    CREATE TABLE t (c TINYINT(1)) COMMENT 'lower';)");
+  Database db = sandboxDatabase("cols_full");
+  for (const char* name : {"T", "t"}) {
+    auto table = describeTable(db, "cols_full", name, ColumnDetail::kFull);
+    ASSERT_TRUE(table.has_value()) << table.error().message;
+    EXPECT_EQ(table->Defaults, DefaultSpelling::kSqlLiteral);
+    std::string got = table->Comment + ":";
+    for (const ColumnInfo& col : table->Columns) {
+      got += " " + col.ColumnName + " " + col.ColumnType + " " + col.ColumnDefault.String + ";";
+    }
+    EXPECT_EQ(got, std::string(name) == "T" ? "upper: a int(10) unsigned 1; b varchar(9) 'x';"
+                                            : "lower: c tinyint(1) NULL;");
+  }
+  auto classic = describeTable(db, "cols_full", "t", ColumnDetail::kClassic);
+  ASSERT_TRUE(classic.has_value());
+  EXPECT_EQ(classic->Comment, "");
+  EXPECT_EQ(classic->Columns.at(0).ColumnType, "");
+}
+
+TEST(DescribeTableTest, OnlyMariaDbFromTenTwoSevenQuotesItsDefaults) {
+  const struct {
+    std::string_view version;
+    DefaultSpelling want;
+  } cases[] = {
+      {"10.11.6-MariaDB-0+deb12u1", DefaultSpelling::kSqlLiteral},
+      {"10.2.7-MariaDB", DefaultSpelling::kSqlLiteral},
+      {"10.2.6-MariaDB", DefaultSpelling::kValue},
+      {"5.5.5-10.1.48-MariaDB", DefaultSpelling::kValue},
+      {"11.4.2-MariaDB-log", DefaultSpelling::kSqlLiteral},
+      {"8.0.36", DefaultSpelling::kValue},
+      {"", DefaultSpelling::kValue},
+  };
+  for (const auto& c : cases) EXPECT_EQ(defaultSpellingOf(c.version), c.want) << c.version;
 }
 
 }  // namespace

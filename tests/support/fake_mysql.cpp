@@ -31,7 +31,12 @@ const std::string kScramble = "abcdefghijklmnopqrst";  // 20 bytes
 
 std::string le16(unsigned int v) { return {char(v & 0xff), char((v >> 8) & 0xff)}; }
 
-std::string lenenc(const std::string& s) { return char(s.size()) + s; }
+std::string lenenc(const std::string& s) {
+  if (s.size() < 251) return char(s.size()) + s;
+  std::string p = "\xfd";
+  for (int i = 0; i < 3; ++i) p += char((s.size() >> (8 * i)) & 0xff);
+  return p + s;
+}
 
 std::string okPacket() { return std::string("\x00\x00\x00\x02\x00\x00\x00", 7); }
 std::string eofPacket() { return std::string("\xfe\x00\x00\x02\x00", 5); }
@@ -407,12 +412,20 @@ void FakeMysqlServer::prepareStatement(Channel& channel, const std::string& in) 
   // Statement 1, one result column, a parameter for each "?".
   const auto params = static_cast<unsigned int>(std::count(in.begin(), in.end(), '?'));
   unsigned char seq = 1;
-  channel.writePacket(std::string("\x00\x01\x00\x00\x00\x01\x00", 7) + le16(params) +
+  const unsigned int result_columns =
+      script_.on_query == FakeScript::OnQuery::kRows && !script_.rows.empty()
+          ? static_cast<unsigned int>(script_.rows[0].size())
+          : 1;
+  channel.writePacket(std::string("\x00\x01\x00\x00\x00", 5) + le16(result_columns) + le16(params) +
                           std::string("\x00\x00\x00", 3),
                       seq++);
   for (unsigned int i = 0; i < params; ++i) channel.writePacket(columnDefinition(), seq++);
   if (params > 0) channel.writePacket(eofPacket(), seq++);
-  channel.writePacket(columnDefinition(), seq++);
+  const std::size_t columns =
+      script_.on_query == FakeScript::OnQuery::kRows && !script_.rows.empty()
+          ? script_.rows[0].size()
+          : 1;
+  for (std::size_t i = 0; i < columns; ++i) channel.writePacket(columnDefinition(), seq++);
   channel.writePacket(eofPacket(), seq++);
 }
 
@@ -444,6 +457,34 @@ bool FakeMysqlServer::answerStatement(Channel& channel, bool binary) {
     case FakeScript::OnQuery::kError:
       channel.writePacket(errorPacket(script_.query_error), 1);
       return true;
+    case FakeScript::OnQuery::kRows: {
+      const std::size_t width = script_.rows.empty() ? 0 : script_.rows[0].size();
+      unsigned char seq = 1;
+      channel.writePacket(std::string(1, char(width)), seq++);
+      for (std::size_t i = 0; i < width; ++i) channel.writePacket(columnDefinition(), seq++);
+      channel.writePacket(eofPacket(), seq++);
+      for (const auto& row : script_.rows) {
+        // A binary row: a zero byte, then the NULL bitmap, whose first two
+        // bits are reserved; a text row writes NULL as 0xfb.
+        std::string packet;
+        if (binary) {
+          packet = std::string(1, '\0') + std::string((width + 7 + 2) / 8, '\0');
+          for (std::size_t i = 0; i < width; ++i) {
+            if (!row[i]) packet[1 + (i + 2) / 8] |= char(1 << ((i + 2) % 8));
+          }
+        }
+        for (const auto& value : row) {
+          if (value) {
+            packet += lenenc(*value);
+          } else if (!binary) {
+            packet += '\xfb';
+          }
+        }
+        channel.writePacket(packet, seq++);
+      }
+      channel.writePacket(eofPacket(), seq++);
+      return true;
+    }
     case FakeScript::OnQuery::kAnswer:
       channel.writePacket(std::string(1, '\x01'), 1);
       channel.writePacket(columnDefinition(), 2);

@@ -40,14 +40,17 @@ struct FakeScript {
   // exchange).
   bool switch_request = true;
   std::string public_key_pem = {};
-  enum class OnQuery { kAnswer, kClose, kStall, kAskForFile, kColumnCount, kError };
+  enum class OnQuery { kAnswer, kClose, kStall, kAskForFile, kColumnCount, kError, kRows };
   // What a COM_QUERY or COM_STMT_EXECUTE gets (a statement prepares with
   // one result column): a one-row result (`query_answer`), a closed
   // connection, no answer at all, a request for the local file `file_name`,
   // a result header declaring `column_count` columns followed by one
   // column definition, or
   // `query_error`.
+  // kRows: a result of `rows` (text values, nullopt for NULL), as wide as
+  // its first row; a statement prepares with that many result columns.
   OnQuery on_query = OnQuery::kAnswer;
+  std::vector<std::vector<std::optional<std::string>>> rows = {};
   std::string query_answer = "1";
   std::uint64_t column_count = 0;
   FakeError query_error = {};

@@ -1,0 +1,194 @@
+#include "model/idiomatic_model.hpp"
+
+#include "model/go_initialisms.hpp"
+#include "model/go_names.hpp"
+#include "model/names.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
+
+namespace tabulon {
+namespace {
+
+using Kind = ColumnDefaultValue::Kind;
+
+// An integer strconv.ParseInt or ParseUint reads in base 0 as written: no
+// sign for unsigned, no leading zero (which would mean octal).
+bool isPlainInteger(std::string_view s, bool allow_minus) {
+  if (allow_minus && s.starts_with('-')) s.remove_prefix(1);
+  if (s.empty() || s.size() > 20) return false;
+  if (s.size() > 1 && s[0] == '0') return false;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// A decimal number strconv.ParseFloat reads as written.
+bool isPlainFloat(std::string_view s) {
+  if (s.starts_with('-')) s.remove_prefix(1);
+  bool digits = false, dot = false, exponent = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !dot && !exponent) {
+      dot = true;
+    } else if ((c == 'e' || c == 'E') && digits && !exponent && i + 1 < s.size()) {
+      exponent = true;
+      if (s[i + 1] == '-' || s[i + 1] == '+') ++i;
+    } else {
+      return false;
+    }
+  }
+  return digits && !s.ends_with('e') && !s.ends_with('E');
+}
+
+bool startsOrEndsWithSpace(std::string_view s) {
+  std::size_t pos = 0;
+  if (isUnicodeWhiteSpace(decodeUtf8(s, pos))) return true;
+  // The last code point starts at the last byte that is no continuation.
+  std::size_t last = s.size() - 1;
+  while (last > 0 && (static_cast<unsigned char>(s[last]) & 0xC0) == 0x80) --last;
+  return isUnicodeWhiteSpace(decodeUtf8(s, last));
+}
+
+// Whether GORM's reading of a string default (white space and quotes
+// trimmed from both ends, \" read as ") gives `s` back, and the tag can hold
+// it as it is.
+bool isPlainText(std::string_view s) {
+  if (s.empty() || !isWellFormedUtf8(s) || startsOrEndsWithSpace(s)) return false;
+  if (s.starts_with('\'') || s.ends_with('\'') || s.starts_with('"') || s.ends_with('"')) {
+    return false;
+  }
+  if (s.ends_with('\\') || s.find("\\\"") != std::string_view::npos) return false;
+  for (const char c : s) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '`') return false;
+  }
+  return true;
+}
+
+bool isPrefixedLiteral(std::string_view s) {
+  return s.size() >= 3 && s[1] == '\'' && s.ends_with('\'') &&
+         (s[0] == 'b' || s[0] == 'B' || s[0] == 'x' || s[0] == 'X');
+}
+
+// The struct or field name of a database name, as prepareTemplateData
+// makes it, with Go's initialisms in capitals.
+std::string goName(std::string_view name) {
+  return exportedGoName(dropNonIdentifierCharacters(toGoCamelCase(name)));
+}
+
+std::string parenthesized(std::string_view sql) { return "(" + std::string(sql) + ")"; }
+
+std::string literalDefault(const std::string& value, GoKind kind) {
+  switch (kind) {
+    case GoKind::kBool:
+      if (value == "0") return "false";
+      if (value == "1") return "true";
+      return parenthesized(value);
+    case GoKind::kInt:
+    case GoKind::kUint:
+      if (isPlainInteger(value, kind == GoKind::kInt)) return value;
+      return parenthesized(isPlainFloat(value) ? value : sqlStringLiteral(value));
+    case GoKind::kFloat:
+      if (isPlainFloat(value)) return value;
+      return parenthesized(sqlStringLiteral(value));
+    case GoKind::kString:
+      if (value.empty()) return "''";
+      if (isPlainText(value)) return value;
+      return parenthesized(sqlStringLiteral(value));
+    case GoKind::kTime:
+      return parenthesized(sqlStringLiteral(value));
+    case GoKind::kBytes:
+      return isPrefixedLiteral(value) ? value : sqlStringLiteral(value);
+  }
+  return value;
+}
+
+void appendSettingValue(std::string& tag, std::string_view value) {
+  for (const char c : value) {
+    if (c == ';') tag += '\\';
+    tag += c;
+  }
+}
+
+}  // namespace
+
+std::string idiomaticDefault(const ColumnDefaultValue& value, GoKind kind) {
+  switch (value.kind) {
+    case Kind::kNone:
+    case Kind::kNull:
+      return {};
+    case Kind::kLiteral:
+      return literalDefault(value.Text, kind);
+    case Kind::kExpression: {
+      const bool has_parentheses =
+          value.Text.find('(') != std::string::npos && value.Text.find(')') != std::string::npos;
+      return has_parentheses ? value.Text : parenthesized(value.Text);
+    }
+  }
+  return {};
+}
+
+std::string buildIdiomaticGormTag(const ColumnInfo& col, std::string_view field_name, GoKind kind,
+                                  std::string_view default_text) {
+  std::string tag = "column:";
+  appendSettingValue(tag, col.ColumnName);
+  const bool integer = kind == GoKind::kInt || kind == GoKind::kUint;
+  if (col.ColumnKey == "PRI") tag += ";primaryKey";
+  if (col.Extra.find("auto_increment") != std::string::npos) {
+    tag += ";autoIncrement";
+  } else if (col.ColumnKey == "PRI" && integer) {
+    tag += ";autoIncrement:false";
+  }
+  if (col.IsNullable == "NO") tag += ";not null";
+  if (!default_text.empty()) {
+    tag += ";default:";
+    appendSettingValue(tag, default_text);
+  }
+  if (field_name == "CreatedAt") tag += ";autoCreateTime:false";
+  if (field_name == "UpdatedAt") tag += ";autoUpdateTime:false";
+  return tag;
+}
+
+IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDescription& table,
+                                     const ModelTarget& target) {
+  IdiomaticModel model;
+  ModelTemplateData& data = model.Data;
+  data.PackageName = target.PackageName;
+  data.TableName = std::string(table_name);
+  data.StructName = goName(table_name);
+  data.Const = target.Const;
+  model.TableComment = table.Comment;
+
+  data.Columns.reserve(table.Columns.size());
+  model.CheckedColumns.reserve(table.Columns.size());
+  for (const ColumnInfo& col : table.Columns) {
+    const GoFieldType type = idiomaticGoType(col);
+    const ColumnDefaultValue value = readColumnDefault(col, table.Defaults);
+    const std::string default_text = idiomaticDefault(value, type.Kind);
+    const bool nullable = col.IsNullable != "NO";
+    const bool has_default = value.kind == Kind::kLiteral || value.kind == Kind::kExpression;
+    const bool pointer =
+        type.Kind == GoKind::kBytes ? nullable && has_default : nullable || has_default;
+
+    std::string field_name = goName(col.ColumnName);
+    if (field_name == "TableName") field_name += "_";
+    ColumnField field{
+        .FieldName = field_name,
+        .GormTag = buildIdiomaticGormTag(col, field_name, type.Kind, default_text),
+        .JsonTag = toCamelCaseLower(col.ColumnName),
+        .GoType = (pointer ? "*" : "") + std::string(type.Name),
+        .Comment = col.ColumnComment,
+    };
+    data.Columns.push_back(std::move(field));
+
+    ColumnInfo checked = col;
+    checked.ColumnDefault = {default_text, !default_text.empty()};
+    model.CheckedColumns.push_back(std::move(checked));
+  }
+  return model;
+}
+
+}  // namespace tabulon

@@ -1,0 +1,62 @@
+// The model of one table in the idiomatic style: exact types, pointers where
+// nil must mean NULL or the database's default, tags GORM v2 reads, and Go's
+// initialisms in names.
+#ifndef TABULON_MODEL_IDIOMATIC_MODEL_HPP_
+#define TABULON_MODEL_IDIOMATIC_MODEL_HPP_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/column_default.hpp"
+#include "model/idiomatic_types.hpp"
+#include "model/template_data.hpp"
+#include "schema/table_description.hpp"
+
+namespace tabulon {
+
+struct IdiomaticModel {
+  // Names, types (with "*" where the field is a pointer), tags and comments;
+  // Imports is left empty: the text sorts and groups them.
+  ModelTemplateData Data;
+  std::string TableComment;
+  // The columns with ColumnDefault replaced by the default as the tag
+  // writes it (invalid when the tag has none), for checkModelSafety.
+  std::vector<ColumnInfo> CheckedColumns;
+};
+
+// The tag's default for `value` on a field of kind `kind`, or empty when the
+// tag gets none (kNone, kNull). GORM fills a zero field from a default it
+// can read as a value of the field's type, and leaves the column out of the
+// INSERT otherwise, so that the server applies its default. A literal is
+// written as the value only where GORM reads it back unchanged: false/true
+// for a boolean 0/1, a plain integer, a decimal number for a float, a text
+// without leading or trailing white space or quotes (the empty text as '').
+// Every other literal, and an expression without parentheses, is written
+// in parentheses, which GORM does not parse: (2), ('2000-01-01'), (1 + 2),
+// (CURRENT_TIMESTAMP). Date and time literals are always written so, since
+// GORM would read them in the process's time zone. []byte defaults are
+// never parsed and are written as SQL literals: b'101', 'ab'.
+std::string idiomaticDefault(const ColumnDefaultValue& value, GoKind kind);
+
+// The gorm tag, joined with ";": "column:" + name; "primaryKey" for a PRI
+// column; "autoIncrement" when Extra says auto_increment, or
+// "autoIncrement:false" for an integer primary key without it (GORM would
+// take the column for one); "not null"; "default:" + idiomaticDefault; and
+// "autoCreateTime:false" or "autoUpdateTime:false" on the fields GORM would
+// otherwise fill with the clock (CreatedAt, UpdatedAt). A ";" in the name or
+// the default is written "\;".
+std::string buildIdiomaticGormTag(const ColumnInfo& col, std::string_view field_name, GoKind kind,
+                                  std::string_view default_text);
+
+// Derives the model. A nullable column, and one with a default other than
+// NULL, gets a pointer type, except []byte, whose nil already means NULL
+// or the default (a nullable []byte column with a default gets *[]byte, so
+// that nil and NULL stay apart). A field that would be called TableName is
+// called TableName_, since the struct has a method of that name.
+IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDescription& table,
+                                     const ModelTarget& target);
+
+}  // namespace tabulon
+
+#endif  // TABULON_MODEL_IDIOMATIC_MODEL_HPP_

@@ -1,0 +1,178 @@
+#include "model/idiomatic_text.hpp"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "model/go_comment.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
+
+namespace tabulon {
+namespace {
+
+// Control characters become spaces, and white space at either end goes, as
+// gofmt drops it at the end and would read it at the start of a doc comment
+// line as the start of a code block.
+std::string commentText(std::string_view text) {
+  std::string flat(text);
+  for (char& c : flat) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
+  std::size_t begin = 0;
+  while (begin < flat.size()) {
+    std::size_t next = begin;
+    if (wellFormedLength(flat, begin) == 0 || !isUnicodeWhiteSpace(decodeUtf8(flat, next))) break;
+    begin = next;
+  }
+  std::size_t end = flat.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(flat[start]) & 0xC0) == 0x80) --start;
+    std::size_t pos = start;
+    if (wellFormedLength(flat, start) != end - start ||
+        !isUnicodeWhiteSpace(decodeUtf8(flat, pos))) {
+      break;
+    }
+    end = start;
+  }
+  std::string out;
+  appendCommentLine(out, std::string_view(flat).substr(begin, end - begin));
+  return out;
+}
+
+// Code points, which is how gofmt measures a cell when aligning.
+std::size_t width(std::string_view s) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      s, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+struct FieldLine {
+  std::string name;
+  std::string type;
+  std::string tag;
+  std::string comment;  // without "// "; empty: none
+};
+
+void appendPadded(std::string& out, std::string_view cell, std::size_t column_width) {
+  out += cell;
+  out.append(column_width - width(cell), ' ');
+}
+
+void appendFields(std::string& out, const std::vector<FieldLine>& lines) {
+  // One field is written with single spaces; several are aligned in
+  // columns, and the tags of consecutive commented fields too.
+  const bool align = lines.size() > 1;
+  std::size_t name_width = 0, type_width = 0;
+  for (const FieldLine& line : lines) {
+    name_width = std::max(name_width, width(line.name) + 1);
+    type_width = std::max(type_width, width(line.type) + 1);
+  }
+  std::size_t tag_width = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const FieldLine& line = lines[i];
+    if (line.comment.empty()) {
+      tag_width = 0;
+    } else if (tag_width == 0) {
+      for (std::size_t k = i; k < lines.size() && !lines[k].comment.empty(); ++k) {
+        tag_width = std::max(tag_width, width(lines[k].tag) + 1);
+      }
+    }
+    out += '\t';
+    appendPadded(out, line.name, align ? name_width : width(line.name) + 1);
+    appendPadded(out, line.type, align ? type_width : width(line.type) + 1);
+    if (line.comment.empty()) {
+      out += line.tag;
+    } else {
+      appendPadded(out, line.tag, align ? tag_width : width(line.tag) + 1);
+      out += "// ";
+      out += line.comment;
+    }
+    out += '\n';
+  }
+}
+
+std::string tagLiteral(const ColumnField& field) {
+  std::string tag = "`gorm:\"";
+  appendTagValue(tag, field.GormTag);
+  tag += "\" json:\"";
+  appendTagValue(tag, field.JsonTag);
+  tag += "\"`";
+  return tag;
+}
+
+void appendImports(std::string& out, const ModelTemplateData& d, std::string_view module_path) {
+  const bool uses_time = std::ranges::any_of(
+      d.Columns, [](const ColumnField& f) { return f.GoType.find("time.") != std::string::npos; });
+  std::array<std::string, 3> paths = {std::string(module_path) + "/core",
+                                      std::string(module_path) + "/core/svc",
+                                      std::string(kGormImportPath)};
+  std::ranges::sort(paths);
+  out += "import (\n";
+  if (uses_time) out += "\t\"time\"\n\n";
+  for (const std::string& path : paths) {
+    out += "\t\"";
+    out += path;
+    out += "\"\n";
+  }
+  out += ")\n\n";
+}
+
+void appendStructDoc(std::string& out, const ModelTemplateData& d, std::string_view comment) {
+  out += "// ";
+  out += d.StructName;
+  out += " is a row of table ";
+  out += d.TableName;
+  out += ".\n";
+  std::size_t start = 0;
+  while (start <= comment.size()) {
+    std::size_t end = comment.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = comment.size();
+    const std::string line = commentText(comment.substr(start, end - start));
+    if (!line.empty()) {
+      out += "// ";
+      out += line;
+      out += '\n';
+    }
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::string renderIdiomaticFile(const ModelTemplateData& d, std::string_view table_comment,
+                                std::string_view module_path) {
+  std::string out;
+  out.reserve(1536 + d.Columns.size() * 128);
+  const std::string& name = d.StructName;
+  out += kGeneratedMark;
+  out += "\npackage ";
+  out += d.PackageName;
+  out += "\n\n";
+  appendImports(out, d, module_path);
+  appendStructDoc(out, d, table_comment);
+
+  std::vector<FieldLine> lines;
+  lines.reserve(d.Columns.size());
+  for (const ColumnField& f : d.Columns) {
+    lines.push_back({f.FieldName, f.GoType, tagLiteral(f), commentText(f.Comment)});
+  }
+  out += "type " + name + " struct {\n";
+  appendFields(out, lines);
+  out += "}\n\n";
+
+  out += "// TableName returns the name of the table that GORM reads and writes for " + name +
+         ".\nfunc (" + name + ") TableName() string {\n\treturn \"" + d.TableName + "\"\n}\n\n";
+  out += "// " + name + "Config names the database and the table of " + name + ".\ntype " + name +
+         "Config struct {\n\tDb    string\n\tTable string\n}\n\n";
+  out += "// Get" + name + "Config returns the database and the table of " + name + ".\nfunc Get" +
+         name + "Config() " + name + "Config {\n\treturn " + name + "Config{\n\t\tDb:    core." +
+         d.Const + ",\n\t\tTable: \"" + d.TableName + "\",\n\t}\n}\n\n";
+  out += "// New" + name + "Model returns a GORM handle on the table of " + name + ".\nfunc New" +
+         name + "Model() *gorm.DB {\n\treturn svc.NewDb(Get" + name + "Config().Db).Table(Get" +
+         name + "Config().Table)\n}\n";
+  return out;
+}
+
+}  // namespace tabulon

@@ -84,7 +84,7 @@ std::vector<Table> tables() {
       // file names Go would leave out of the package.
       {"maintenances_windows",
        {column("max-access", "int", "NO"), column("reply-to", "varchar"),
-        column("order item_no", "int"), column("a.b_c.d", "int"), column("price$", "int")}},
+        column("order item_no", "int"), column("a#b_c$d", "int"), column("price$", "int")}},
       {"order-item_v2$", {column("id", "int")}},
       {"_audit_test", {column("a", "int")}},
       {"_", {column("b", "int")}},

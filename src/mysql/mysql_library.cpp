@@ -159,6 +159,15 @@ ScopedUnknownLibrary::ScopedUnknownLibrary() { ++g_unknown_library_scopes; }
 
 ScopedUnknownLibrary::~ScopedUnknownLibrary() { --g_unknown_library_scopes; }
 
+MysqlThreadScope::MysqlThreadScope() {
+  // Started already by the main thread; this only fetches the outcome.
+  ready_ = ensureMysqlLibrary() && mysql_thread_init() == 0;
+}
+
+MysqlThreadScope::~MysqlThreadScope() {
+  if (ready_) mysql_thread_end();
+}
+
 bool hasDataLimits(const IoLimits& limits) {
   return limits.read > Duration::zero() || limits.write > Duration::zero();
 }

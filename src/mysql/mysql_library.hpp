@@ -36,6 +36,21 @@ class ScopedUnknownLibrary {
   ScopedUnknownLibrary& operator=(const ScopedUnknownLibrary&) = delete;
 };
 
+// Makes the calling thread ready for the library while the object lives
+// (mysql_thread_init, then mysql_thread_end), for threads other than the
+// main one. Call ensureMysqlLibrary on the main thread before starting such
+// threads: its first call changes the process environment.
+class MysqlThreadScope {
+ public:
+  MysqlThreadScope();
+  ~MysqlThreadScope();
+  MysqlThreadScope(const MysqlThreadScope&) = delete;
+  MysqlThreadScope& operator=(const MysqlThreadScope&) = delete;
+
+ private:
+  bool ready_ = false;
+};
+
 // Time limits for the blocking waits of one connection. A limit of zero or
 // less means none. `connect` covers only waiting for the TCP connection to be
 // accepted; `read` covers each single wait for data; `write` covers a whole

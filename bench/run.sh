@@ -31,6 +31,11 @@
 #         directory) and the sandbox CA in a second directory ("true-system").
 # tlsrss  one run of each TLS choice at the smallest and the largest of
 #         BENCH_SIZES on loopback, for peak RSS (slow while TLS set-up is).
+# jobs    tabulon without --jobs, with --jobs 1 and with --jobs 8: on loopback
+#         (BENCH_JOBS_TABLES), through the relay at BENCH_DELAY_US
+#         (BENCH_JOBS_TABLES) and at BENCH_JOBS_FAR_DELAY_US
+#         (BENCH_JOBS_FAR_TABLES); then one run with --jobs 8 at
+#         BENCH_JOBS_RSS_TABLES on loopback, for peak RSS.
 # instr   instructions per table under valgrind's callgrind: tabulon and the
 #         floor over TCP and the socket, tabulon with tls=skip-verify and
 #         tls=true; each as (count at N tables - count at an empty schema) / N;
@@ -45,8 +50,8 @@
 #
 # Environment:
 #   BENCH_ONLY              the parts to run, comma-separated (default
-#                           "local,remote,tls,tlsrss,instr"); "remote,tls"
-#                           gives the remote and TLS rows quickly
+#                           "local,remote,tls,tlsrss,jobs,instr,style");
+#                           "remote,tls" gives the remote and TLS rows quickly
 #   BENCH_SIZES             table counts of the local part and the ends of
 #                           the RSS checks (default "100 1000 10000")
 #   BENCH_RUNS              runs per program and setting (default 3)
@@ -57,6 +62,13 @@
 #   BENCH_DELAY_US          the relay's delay each way in microseconds
 #                           (default 500, about 1 ms round trip)
 #   BENCH_TLS_TABLES        tables of the timed TLS runs (default 100)
+#   BENCH_JOBS_TABLES       tables of the --jobs runs on loopback and at
+#                           BENCH_DELAY_US (default 1000)
+#   BENCH_JOBS_FAR_TABLES   tables of the --jobs runs at BENCH_JOBS_FAR_DELAY_US
+#                           (default 300)
+#   BENCH_JOBS_FAR_DELAY_US the far relay's delay each way (default 10000,
+#                           about 20 ms round trip)
+#   BENCH_JOBS_RSS_TABLES   tables of the --jobs 8 peak-RSS run (default 10000)
 #   BENCH_INSTR_TABLES      tables of the instruction counts (default 100)
 #   BENCH_INSTR_TLS_TABLES  tables of the instruction counts with TLS
 #                           (default 5; callgrind is slow on TLS set-up)
@@ -80,16 +92,20 @@ remote_tables=${BENCH_REMOTE_TABLES:-1000}
 style_tables=${BENCH_STYLE_TABLES:-1000}
 delay_us=${BENCH_DELAY_US:-500}
 tls_tables=${BENCH_TLS_TABLES:-100}
+jobs_tables=${BENCH_JOBS_TABLES:-1000}
+jobs_far_tables=${BENCH_JOBS_FAR_TABLES:-300}
+jobs_far_delay_us=${BENCH_JOBS_FAR_DELAY_US:-10000}
+jobs_rss_tables=${BENCH_JOBS_RSS_TABLES:-10000}
 instr_tables=${BENCH_INSTR_TABLES:-100}
 instr_tls_tables=${BENCH_INSTR_TLS_TABLES:-5}
 
 fail_usage() { echo "bench: $*" >&2; exit 2; }
 declare -A part=()
-IFS=, read -ra only <<<"${BENCH_ONLY:-local,remote,tls,tlsrss,instr,style}"
+IFS=, read -ra only <<<"${BENCH_ONLY:-local,remote,tls,tlsrss,jobs,instr,style}"
 for p in "${only[@]}"; do
   case $p in
-    local | remote | tls | tlsrss | instr | style) part[$p]=1 ;;
-    *) fail_usage "BENCH_ONLY takes local, remote, tls, tlsrss, instr and style, comma-separated, not '$p'" ;;
+    local | remote | tls | tlsrss | jobs | instr | style) part[$p]=1 ;;
+    *) fail_usage "BENCH_ONLY takes local, remote, tls, tlsrss, jobs, instr and style, comma-separated, not '$p'" ;;
   esac
 done
 [ ${#part[@]} -gt 0 ] || fail_usage "BENCH_ONLY names no part"
@@ -105,11 +121,16 @@ check_count() {  # NAME VALUE
 check_count BENCH_RUNS "$runs"
 check_count BENCH_REMOTE_TABLES "$remote_tables"
 check_count BENCH_TLS_TABLES "$tls_tables"
+check_count BENCH_JOBS_TABLES "$jobs_tables"
+check_count BENCH_JOBS_FAR_TABLES "$jobs_far_tables"
+check_count BENCH_JOBS_RSS_TABLES "$jobs_rss_tables"
 check_count BENCH_INSTR_TABLES "$instr_tables"
 check_count BENCH_INSTR_TLS_TABLES "$instr_tls_tables"
-if ! [[ $delay_us =~ ^[0-9]+$ ]] || [ "$delay_us" -gt 1000000 ]; then
-  fail_usage "BENCH_DELAY_US must be a whole number of microseconds up to 1000000"
-fi
+for d in "BENCH_DELAY_US=$delay_us" "BENCH_JOBS_FAR_DELAY_US=$jobs_far_delay_us"; do
+  if ! [[ ${d#*=} =~ ^[0-9]+$ ]] || [ "${d#*=}" -gt 1000000 ]; then
+    fail_usage "${d%%=*} must be a whole number of microseconds up to 1000000"
+  fi
+done
 for tool in cmake ninja mariadb mariadbd /usr/bin/time awk; do
   if ! command -v "$tool" >/dev/null 2>&1 && [ ! -x "/usr/sbin/$tool" ]; then
     echo "bench: $tool not found; run scripts/setup.sh first" >&2
@@ -314,11 +335,12 @@ load_schema() {  # SOCKET TABLES
 }
 
 # Starts a delay relay in front of 127.0.0.1:TARGET_PORT and sets relay_port
-# and relay_pid; NAME names its files. It runs as a child of this shell (not
-# of a subshell), so that it stops by itself when this script dies.
-start_relay() {  # TARGET_PORT NAME
+# and relay_pid; NAME names its files; DELAY_US defaults to BENCH_DELAY_US.
+# It runs as a child of this shell (not of a subshell), so that it stops by
+# itself when this script dies.
+start_relay() {  # TARGET_PORT NAME [DELAY_US]
   local out=$work/relay.$2.out
-  "$relay" --target "127.0.0.1:$1" --delay-us "$delay_us" --idle-exit 1800 \
+  "$relay" --target "127.0.0.1:$1" --delay-us "${3:-$delay_us}" --idle-exit 1800 \
     --max-lifetime 43200 >"$out" 2>"$work/relay.$2.err" &
   relay_pid=$!
   relay_pids+=("$relay_pid")
@@ -517,6 +539,46 @@ if runs_part tlsrss; then
   done
 fi
 
+# --- jobs: --jobs 1 and --jobs 8 beside the default run ---------------------------------------
+jobs_settings=(default 1 8)
+jobs_links=(loopback near far)
+if runs_part jobs; then
+  load_schema "$sock" "$jobs_tables"
+  load_schema "$sock" "$jobs_far_tables"
+  start_relay "$port" jobs-near
+  near_pid=$relay_pid
+  write_config "$work/jobs/near" "bench_$jobs_tables" \
+    "$user:$password@tcp(127.0.0.1:$relay_port)/bench_$jobs_tables"
+  start_relay "$port" jobs-far "$jobs_far_delay_us"
+  far_pid=$relay_pid
+  write_config "$work/jobs/far" "bench_$jobs_far_tables" \
+    "$user:$password@tcp(127.0.0.1:$relay_port)/bench_$jobs_far_tables"
+  write_config "$work/jobs/loopback" "bench_$jobs_tables" \
+    "$user:$password@tcp(127.0.0.1:$port)/bench_$jobs_tables"
+  t0=$(now)
+  for r in $(seq 1 "$runs"); do
+    for link in "${jobs_links[@]}"; do
+      for j in "${jobs_settings[@]}"; do
+        say "jobs, $link, $j: run $r of $runs"
+        args=()
+        [ "$j" = default ] || args=(--jobs "$j")
+        measure "$work/m/jobs.$link.$j" "$work/jobs/$link" tabulon -- "$tabulon" "${args[@]}"
+      done
+    done
+  done
+  stop_relay "$near_pid"
+  stop_relay "$far_pid"
+  took "measure --jobs ($runs runs)" "$t0"
+
+  load_schema "$sock" "$jobs_rss_tables"
+  t0=$(now)
+  say "jobs, peak RSS with --jobs 8, $jobs_rss_tables tables"
+  write_config "$work/jobs/rss" "bench_$jobs_rss_tables" \
+    "$user:$password@tcp(127.0.0.1:$port)/bench_$jobs_rss_tables"
+  measure "$work/m/jobs.rss" "$work/jobs/rss" tabulon -- "$tabulon" --jobs 8
+  took "--jobs 8 peak RSS run ($jobs_rss_tables tables)" "$t0"
+fi
+
 # --- instr: instructions per table under callgrind ------------------------------------------
 if runs_part instr; then
   t0=$(now)
@@ -608,6 +670,18 @@ verdict() {  # OK_FLAG AWK_CONDITION VAR=VALUE...
   local vars=()
   for a in "$@"; do vars+=(-v "$a"); done
   awk "${vars[@]}" "BEGIN { print ($cond) ? \"pass\" : \"FAIL\" }"
+}
+
+# The tables and the label of a link of the jobs part.
+jobs_link_tables() {  # LINK
+  [ "$1" = far ] && echo "$jobs_far_tables" || echo "$jobs_tables"
+}
+jobs_link_label() {  # LINK
+  case $1 in
+    loopback) echo loopback ;;
+    near) awk -v d="$delay_us" 'BEGIN { printf "%.1f ms", 2 * d / 1000 }' ;;
+    far) awk -v d="$jobs_far_delay_us" 'BEGIN { printf "%.1f ms", 2 * d / 1000 }' ;;
+  esac
 }
 
 ratio() {  # A B
@@ -753,6 +827,25 @@ report() {
       done
     done
   fi
+  if runs_part jobs; then
+    echo
+    echo "jobs: tcp; 'vs default' is wall time / the run without --jobs on the same link"
+    row_header link "vs default"
+    local j base jobs_n
+    for link in "${jobs_links[@]}"; do
+      jobs_n=$(jobs_link_tables "$link")
+      base=$(median "$work/m/jobs.$link.default" 1)
+      for j in "${jobs_settings[@]}"; do
+        row "$jobs_n" "$(jobs_link_label "$link")" "tabulon $([ "$j" = default ] || echo "--jobs $j")" \
+          "$work/m/jobs.$link.$j" "$base"
+      done
+    done
+    echo "  $(relay_summary jobs-near)"
+    echo "  $(relay_summary jobs-far)"
+    f=$work/m/jobs.rss
+    printf '  %6s tables --jobs 8 on loopback: peak RSS %s MiB, wall %.3f s  %s\n' "$jobs_rss_tables" \
+      "$(mib "$(median "$f" 4)")" "$(median "$f" 1)" "$(check_text "$f" "$jobs_rss_tables")"
+  fi
   if runs_part instr; then
     echo
     echo "instructions per table (callgrind, client process only): (count at N tables - count at an empty schema) / N"
@@ -831,6 +924,24 @@ report() {
       done
       [ "$link" = loopback ] && echo || echo " (no target)"
     done
+  fi
+  if runs_part jobs; then
+    # LINK JOBS LIMIT: the target of --jobs JOBS against the default run.
+    jobs_target() {
+      local n f_default=$work/m/jobs.$1.default f_jobs=$work/m/jobs.$1.$2
+      n=$(jobs_link_tables "$1")
+      ok=$(all_ok "$n" "$f_default" "$f_jobs")
+      r=$(ratio "$(median "$f_jobs" 1)" "$(median "$f_default" 1)")
+      printf '  %6s tables, %-22s --jobs %s / default %5s (<= %s: %s)\n' "$n" \
+        "$(jobs_link_label "$1"):" "$2" "$r" "$3" "$(verdict "$ok" "r <= $3" r="$r")"
+    }
+    jobs_target loopback 1 0.6
+    jobs_target near 8 0.12
+    jobs_target far 8 0.05
+    f=$work/m/jobs.rss
+    printf '  peak RSS with --jobs 8 at %d tables: %s MiB (<= 24: %s)\n' "$jobs_rss_tables" \
+      "$(mib "$(median "$f" 4)")" \
+      "$(verdict "$(all_ok "$jobs_rss_tables" "$f")" 'l <= 24576' l="$(median "$f" 4)")"
   fi
   # One peak-RSS target line: LABEL, the measurements at the smallest and at
   # the largest size.

@@ -37,5 +37,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return line->mode == Mode::kCheck ? runCheck({.diff = line->diff}) : runTabulon();
+  return line->mode == Mode::kCheck ? runCheck({.diff = line->diff, .jobs = line->jobs})
+                                    : runTabulon(line->jobs);
 }

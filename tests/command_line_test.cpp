@@ -87,6 +87,11 @@ TEST(CommandLineTest, AWrongCommandLineExitsWithStatusTwoAndRunsNothing) {
       {{"--help", "--bogus"}, "unknown argument \"--bogus\""},
       {{"-C"}, "option -C needs a directory"},
       {{"--diff"}, "option --diff needs --check"},
+      {{"--jobs"}, "option --jobs needs a number"},
+      {{"-j", "0"}, "option --jobs needs a whole number from 1 to 64, not \"0\""},
+      {{"--jobs=65"}, "option --jobs needs a whole number from 1 to 64, not \"65\""},
+      {{"-j4x"}, "option --jobs needs a whole number from 1 to 64, not \"4x\""},
+      {{"--jobs", "-1"}, "option --jobs needs a whole number from 1 to 64, not \"-1\""},
       {{"-C", "no/such/dir"},
        "cannot change directory: chdir no/such/dir: no such file or directory"},
   };
@@ -174,8 +179,8 @@ TEST(CommandLineTest, TheManualPageListsTheOptionsThatHelpLists) {
   const std::string man = readFile(std::string(TABULON_SOURCE_DIR) + "/doc/tabulon.1.in");
   ASSERT_FALSE(man.empty());
   const auto from_help = optionNames(help, false);
-  EXPECT_EQ(from_help,
-            (std::set<std::string>{"-C", "--check", "--diff", "-h", "--help", "--version"}));
+  EXPECT_EQ(from_help, (std::set<std::string>{"-C", "--check", "--diff", "-j", "--jobs", "-h",
+                                              "--help", "--version"}));
   EXPECT_EQ(optionNames(man, true), from_help);
 }
 

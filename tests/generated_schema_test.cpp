@@ -384,6 +384,16 @@ void checkRound(unsigned long seed, int random_tables, const std::string& style)
   EXPECT_EQ(second.out, first.out);
   EXPECT_EQ(readOutcomes(second, tables), outcomes);
   EXPECT_TRUE(filesBelow(module.root() + "/model") == files) << "the second run changed files";
+
+  // So do runs that read over several connections at once.
+  for (const char* jobs : {"1", "4"}) {
+    std::filesystem::remove_all(module.root() + "/model");
+    const RunResult with_jobs = runProgram({TABULON_BINARY, "--jobs", jobs}, dir.path());
+    EXPECT_EQ(with_jobs.status, first.status) << jobs;
+    EXPECT_EQ(with_jobs.out, first.out) << jobs;
+    EXPECT_EQ(readOutcomes(with_jobs, tables), outcomes) << jobs;
+    EXPECT_TRUE(filesBelow(module.root() + "/model") == files) << "--jobs " << jobs;
+  }
 }
 
 TEST(GeneratedSchemaTest, EveryReportedFileVetsMapsEveryColumnAndRepeatsItsBytes) {

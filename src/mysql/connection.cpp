@@ -37,16 +37,21 @@ Error Connection::failure(unsigned int number, std::string_view sqlstate, std::s
     if (reading_rows) events.write_timed_out = false;
     // The handle is unusable now; closing it here makes the next statement
     // fail at once instead of waiting on a dead socket.
-    mysql_.reset();
+    close();
     return transferFailure(cause, events, options_.peer, *warnings_);
   }
   if (options_.reject_read_only && isReadOnlyRefusal(number)) {
     // A read-only server usually means a fail-over moved the primary:
     // report a broken connection so a new one is made, not the refusal.
-    mysql_.reset();
+    close();
     return Error{std::string(kBadConnection)};
   }
   return formatMysqlError(number, sqlstate, message);
+}
+
+void Connection::close() {
+  kept_.reset();
+  mysql_.reset();
 }
 
 std::string Connection::serverState(unsigned int number, std::string_view library_state) const {
@@ -141,6 +146,36 @@ Result<void> Connection::preparedQuery(std::string_view sql,
     return std::unexpected(statementFailure(stmt, limits.timedOut()));
   }
   return readRows(stmt, limits, on_row);
+}
+
+Result<void> Connection::queryKept(std::string_view sql, std::span<const std::string_view> params,
+                                   const RowSink& on_row) {
+  if (!mysql_) return fail(std::string(kBadConnection));
+  if (options_.interpolate_params) return queryWithParams(sql, params, on_row);
+  if (!kept_ || kept_sql_ != sql) {
+    kept_.reset();
+    if (auto ok = checkPacket(sql.size() + 1); !ok) return ok;
+  }
+  if (auto ok = checkPacket(executePacketLength(params)); !ok) return ok;
+  ScopedIoLimits limits(options_.limits, false);
+  TextParams bound(params);
+  if (kept_) {
+    if (!bound.bindToPrepared(kept_.get()) || mysql_stmt_execute(kept_.get()) != 0) {
+      return std::unexpected(statementFailure(kept_, limits.timedOut()));
+    }
+  } else {
+    kept_.reset(mysql_stmt_init(mysql_.get()));
+    if (!kept_) return std::unexpected(connectionFailure(limits.timedOut()));
+    kept_sql_ = sql;
+    if (!bound.bindTo(kept_.get()) || !prepareAndExecute(kept_.get(), sql)) {
+      return std::unexpected(statementFailure(kept_, limits.timedOut()));
+    }
+  }
+  auto read = readRows(kept_, limits, on_row);
+  // A sink that stopped the reading left rows unread; closing the statement
+  // discards them, where executing it again would fail.
+  if (!read) kept_.reset();
+  return read;
 }
 
 Result<void> Connection::readRows(StatementPtr& stmt, const ScopedIoLimits& limits,

@@ -68,6 +68,16 @@ class Connection {
                                              std::span<const std::string_view> params,
                                              const RowSink& on_row);
 
+  // queryWithParams for a statement that runs many times on this
+  // connection: the first call prepares `sql` on the server (in one flight
+  // with its first execution) and keeps it; a later call with the same
+  // `sql` only executes it with the new parameters, one round trip. Any
+  // failure drops the kept statement, so the next call prepares it again.
+  // With interpolate_params this is queryWithParams.
+  [[nodiscard]] Result<void> queryKept(std::string_view sql,
+                                       std::span<const std::string_view> params,
+                                       const RowSink& on_row);
+
   // False once a failure has closed the connection.
   bool isOpen() const { return mysql_ != nullptr; }
 
@@ -102,8 +112,13 @@ class Connection {
   // The failure of `stmt`, or of the connection when the statement holds
   // no error of its own; closes the statement, then maps as failure() does.
   Error statementFailure(StatementPtr& stmt, bool timed_out, bool reading_rows = false);
+  // Closes the kept statement, then the connection.
+  void close();
 
   MysqlPtr mysql_;
+  // The statement queryKept keeps, and its text; closed before the handle.
+  StatementPtr kept_;
+  std::string kept_sql_;
   ConnectionOptions options_;
   WarningSink* warnings_;
 };

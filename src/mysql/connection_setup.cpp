@@ -2,6 +2,7 @@
 
 #include <mariadb_version.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -131,7 +132,7 @@ void applyLoginOptions(MYSQL* m, LoginPlan& plan) {
 }
 
 // Creates a handle with every option of the plan and logs in.
-Result<MysqlPtr> connectHandle(LoginPlan& plan, WarningSink& warnings) {
+Result<MysqlPtr> connectHandle(LoginPlan& plan, WarningSink& warnings, unsigned int* login_error) {
   MysqlPtr mysql(mysql_init(nullptr));
   if (!mysql) return fail("out of memory");
   MYSQL* m = mysql.get();
@@ -151,6 +152,7 @@ Result<MysqlPtr> connectHandle(LoginPlan& plan, WarningSink& warnings) {
   if (mysql_real_connect(m, plan.endpoint.host.c_str(), settings.User.c_str(),
                          settings.Password.c_str(), db, plan.endpoint.port, socket,
                          flags) == nullptr) {
+    if (login_error != nullptr) *login_error = mysql_errno(m);
     return std::unexpected(connectFailure(m, plan.guard, waits.events(), plan.endpoint, warnings));
   }
   return mysql;
@@ -166,7 +168,13 @@ void setKeepAlive(MYSQL* m, const Endpoint& endpoint, WarningSink& warnings) {
 
 }  // namespace
 
-Result<Connection> setUpConnection(const LinkSettings& settings, WarningSink& warnings) {
+bool isConnectionLimitError(unsigned int number) {
+  return number == ER_CON_COUNT_ERROR || number == ER_TOO_MANY_USER_CONNECTIONS ||
+         number == ER_USER_LIMIT_REACHED;
+}
+
+Result<Connection> setUpConnection(const LinkSettings& settings, WarningSink& warnings,
+                                   unsigned int* login_error) {
   if (auto ready = ensureMysqlLibrary(); !ready) return std::unexpected(ready.error());
   auto endpoint = endpointFor(settings);
   if (!endpoint) return std::unexpected(endpoint.error());
@@ -179,7 +187,7 @@ Result<Connection> setUpConnection(const LinkSettings& settings, WarningSink& wa
                  .endpoint = *endpoint,
                  .guard = guardConfigFor(settings, *endpoint, *collation, limits, warnings),
                  .limits = limits};
-  auto mysql = connectHandle(plan, warnings);
+  auto mysql = connectHandle(plan, warnings, login_error);
   if (!mysql) return std::unexpected(mysql.error());
   MYSQL* m = mysql->get();
   setKeepAlive(m, *endpoint, warnings);

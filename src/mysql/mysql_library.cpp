@@ -38,4 +38,13 @@ ScopedUnknownLibrary::ScopedUnknownLibrary() { ++g_unknown_library_scopes; }
 
 ScopedUnknownLibrary::~ScopedUnknownLibrary() { --g_unknown_library_scopes; }
 
+MysqlThreadScope::MysqlThreadScope() {
+  // Started already by the main thread; this only fetches the outcome.
+  ready_ = ensureMysqlLibrary() && mysql_thread_init() == 0;
+}
+
+MysqlThreadScope::~MysqlThreadScope() {
+  if (ready_) mysql_thread_end();
+}
+
 }  // namespace tabulon

@@ -31,6 +31,21 @@ class ScopedUnknownLibrary {
   ScopedUnknownLibrary& operator=(const ScopedUnknownLibrary&) = delete;
 };
 
+// Makes the calling thread ready for the library while the object lives
+// (mysql_thread_init, then mysql_thread_end), for threads other than the
+// main one. Call ensureMysqlLibrary on the main thread before starting such
+// threads: its first call changes the process environment.
+class MysqlThreadScope {
+ public:
+  MysqlThreadScope();
+  ~MysqlThreadScope();
+  MysqlThreadScope(const MysqlThreadScope&) = delete;
+  MysqlThreadScope& operator=(const MysqlThreadScope&) = delete;
+
+ private:
+  bool ready_ = false;
+};
+
 }  // namespace tabulon
 
 #endif  // TABULON_MYSQL_MYSQL_LIBRARY_HPP_

@@ -22,6 +22,10 @@ bool TextParams::bindTo(MYSQL_STMT* st) {
   return binds_.empty() || mysql_stmt_bind_param(st, binds_.data()) == 0;
 }
 
+bool TextParams::bindToPrepared(MYSQL_STMT* st) {
+  return mysql_stmt_bind_param(st, binds_.data()) == 0;
+}
+
 bool prepareAndExecute(MYSQL_STMT* st, std::string_view sql) {
   // The library itself falls back to two flights where the server lacks the
   // capability or the connection is compressed.

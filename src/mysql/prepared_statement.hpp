@@ -32,6 +32,11 @@ class TextParams {
   // False on a library error, which `st` then reports.
   [[nodiscard]] bool bindTo(MYSQL_STMT* st);
 
+  // Binds the values to `st`, prepared already, for mysql_stmt_execute.
+  // False on a library error (another number of markers, say), which `st`
+  // then reports.
+  [[nodiscard]] bool bindToPrepared(MYSQL_STMT* st);
+
  private:
   std::vector<MYSQL_BIND> binds_;
   std::vector<unsigned long> lengths_;

@@ -94,6 +94,11 @@ class RecordingSchemaSource final : public SchemaSource {
     return inner_.openTable(link);
   }
 
+  Result<std::unique_ptr<ColumnReader>> openReader(std::string_view link,
+                                                   WarningSink& warnings) override {
+    return inner_.openReader(link, warnings);
+  }
+
   std::vector<std::vector<std::string>> listings;
 
  private:
@@ -110,6 +115,7 @@ class CheckConsole final : public Console {
     ++failed;
     inner_.log(message);
   }
+  void warn(std::string_view message) override { inner_.warn(message); }
 
   std::size_t failed = 0;
 
@@ -193,7 +199,7 @@ int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_ke
   RecordingSchemaSource recording(schema);
   ComparingFileStore files;
   CheckConsole check_console(console);
-  const int status = runEntries(config, recording, files, check_console);
+  const int status = runEntries(config, recording, files, check_console, options.jobs);
 
   std::size_t current = 0, changed = 0, missing = 0;
   for (const Target& target : files.targets) {

@@ -31,6 +31,7 @@ namespace tabulon {
 
 struct CheckOptions {
   bool diff = false;  // show a unified diff after each "changed" line
+  int jobs = 0;       // --jobs, as for runEntries
 };
 
 // The exit statuses of check mode; a configuration that cannot be loaded

@@ -1,6 +1,22 @@
 #include "run/command_line.hpp"
 
+#include <charconv>
+
 namespace tabulon {
+namespace {
+
+// The number of a --jobs option.
+Result<int> jobsNumber(std::string_view text) {
+  int n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > kMaxJobs) {
+    return fail("option --jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) +
+                ", not \"" + std::string(text) + "\"");
+  }
+  return n;
+}
+
+}  // namespace
 
 Result<CommandLine> parseCommandLine(std::span<const char* const> args) {
   CommandLine line;
@@ -20,6 +36,18 @@ Result<CommandLine> parseCommandLine(std::span<const char* const> args) {
     } else if (arg == "-C") {
       if (i + 1 == args.size()) return fail("option -C needs a directory");
       line.directories.emplace_back(args[++i]);
+    } else if (arg == "-j" || arg == "--jobs" || arg.starts_with("--jobs=") ||
+               (arg.starts_with("-j") && arg.size() > 2)) {
+      std::string_view value;
+      if (arg == "-j" || arg == "--jobs") {
+        if (i + 1 == args.size()) return fail("option --jobs needs a number");
+        value = args[++i];
+      } else {
+        value = arg.substr(arg.starts_with("--") ? 7 : 2);
+      }
+      auto jobs = jobsNumber(value);
+      if (!jobs) return std::unexpected(jobs.error());
+      line.jobs = *jobs;
     } else {
       return fail("unknown argument \"" + std::string(arg) + "\"");
     }
@@ -36,19 +64,22 @@ Result<CommandLine> parseCommandLine(std::span<const char* const> args) {
 }
 
 std::string_view usageText() {
-  return "Usage: tabulon [-C DIR] [--check [--diff]]\n"
+  return "Usage: tabulon [-C DIR] [--check [--diff]] [--jobs N]\n"
          "       tabulon --help | --version\n"
          "\n"
          "Writes one GORM model file per table of the MySQL databases that\n"
          "tabulon.json in the working directory lists.\n"
          "\n"
          "Options:\n"
-         "  -C DIR      change to DIR first (repeatable; each is entered from the last)\n"
-         "  --check     write nothing; report model files that are missing, differ or\n"
-         "              are stale, and mistakes in tabulon.json\n"
-         "  --diff      with --check, show how each changed file differs (unified diff)\n"
-         "  -h, --help  print this text and exit\n"
-         "  --version   print the versions of tabulon, the MySQL client library and ICU\n"
+         "  -C DIR         change to DIR first (repeatable; each is entered from the last)\n"
+         "  --check        write nothing; report model files that are missing, differ or\n"
+         "                 are stale, and mistakes in tabulon.json\n"
+         "  --diff         with --check, show how each changed file differs (unified diff)\n"
+         "  -j, --jobs N   read up to N tables at once (1 to 64) over N connections per\n"
+         "                 entry, each kept open; the same files, lines and exit status as\n"
+         "                 without it (for a server far away; see tabulon(1))\n"
+         "  -h, --help     print this text and exit\n"
+         "  --version      print the versions of tabulon, the MySQL client library and ICU\n"
          "\n"
          "Exit status: 0 done, 1 a table listing failed, 2 tabulon.json unreadable or\n"
          "invalid, or a wrong command line. With --check: 0 all current, 1 changed,\n"

@@ -23,14 +23,22 @@ struct CommandLine {
   // The directories of the -C options, in order; each is entered from the
   // one before, as `git -C` does.
   std::vector<std::string> directories;
+  // --jobs N: how many connections read each entry's tables at once. Zero
+  // when the option is absent: one new connection per table, one table at
+  // a time.
+  int jobs = 0;
   // --diff: with kCheck, a unified diff after each changed file.
   bool diff = false;
 };
 
+inline constexpr int kMaxJobs = 64;
+
 // Parses the arguments after the program name. --help wins over --version,
 // which wins over --check. Fails on the first argument that is no option
-// ("unknown argument \"X\""), on a -C without a directory, and on --diff
-// without --check ("option --diff needs --check").
+// ("unknown argument \"X\""), on a -C without a directory, on --diff
+// without --check ("option --diff needs --check") and on a --jobs (-j)
+// without a whole number from 1 to kMaxJobs; "--jobs=N" and "-jN" are taken
+// too, and a later --jobs replaces an earlier one.
 [[nodiscard]] Result<CommandLine> parseCommandLine(std::span<const char* const> args);
 
 // The usage text, ending with a line feed. The lines that name options start

@@ -4,12 +4,14 @@
 #ifndef TABULON_RUN_PORTS_HPP_
 #define TABULON_RUN_PORTS_HPP_
 
+#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "error.hpp"
+#include "mysql/warning_sink.hpp"
 #include "schema/column_info.hpp"
 #include "schema/table_description.hpp"
 
@@ -34,6 +36,33 @@ class TableHandle {
   }
 };
 
+// Why a connection could not be set up.
+struct SetUpFailure {
+  Error error;
+  // The server refused it for having as many connections as it allows,
+  // for itself or for the account.
+  bool connection_limit = false;
+};
+
+// One connection of its own, kept open to read the columns of one table
+// after another. Made, used and dropped on one thread.
+class ColumnReader {
+ public:
+  virtual ~ColumnReader() = default;
+  // True while a connection is set up and usable.
+  virtual bool isConnected() const = 0;
+  // Sets up a connection when there is none: none yet, or the last one
+  // broke.
+  [[nodiscard]] virtual std::expected<void, SetUpFailure> connect() = 0;
+  // The table `table_name` in schema `db_name` as `detail` says (see
+  // describeTable in schema/), over the connection (set up first when there
+  // is none). A failure that broke the connection leaves the reader
+  // without one.
+  [[nodiscard]] virtual Result<TableDescription> describeTable(std::string_view db_name,
+                                                               std::string_view table_name,
+                                                               ColumnDetail detail) = 0;
+};
+
 class SchemaSource {
  public:
   virtual ~SchemaSource() = default;
@@ -42,6 +71,11 @@ class SchemaSource {
   [[nodiscard]] virtual Result<std::vector<std::string>> getTables(std::string_view link) = 0;
   // A new handle from `link`; no connection is made until it is used.
   [[nodiscard]] virtual Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) = 0;
+  // A reader for `link` whose connections send their warnings to
+  // `warnings`, which must outlive it; nothing is sent until it is used.
+  // Safe to call from several threads at once.
+  [[nodiscard]] virtual Result<std::unique_ptr<ColumnReader>> openReader(std::string_view link,
+                                                                         WarningSink& warnings) = 0;
 };
 
 class FileStore {
@@ -60,6 +94,9 @@ class Console {
   virtual void print(std::string_view text) = 0;
   // Writes a time-stamped log line to standard error.
   virtual void log(std::string_view message) = 0;
+  // Writes a warning of the connection layer to standard error, as a
+  // time-stamped "[mysql] " line.
+  virtual void warn(std::string_view message) = 0;
 };
 
 }  // namespace tabulon

@@ -6,12 +6,18 @@
 
 namespace tabulon {
 
-Result<void> processTable(const ListItem& item, std::string_view table_name, const Config& config,
-                          SchemaSource& schema, FileStore& files, DeclaredNames& declared) {
-  if (auto entry = checkEntry(item, config); !entry) return entry;
+Result<const ModelStyle*> entryModelStyle(const ListItem& item, const Config& config) {
+  if (auto entry = checkEntry(item, config); !entry) return std::unexpected(entry.error());
   const std::string_view style_name = entryStyle(item, config);
   const ModelStyle* style = findModelStyle(style_name);
   if (!style) return fail("style " + quoteText(style_name) + " is not a model style");
+  return style;
+}
+
+Result<void> processTable(const ListItem& item, std::string_view table_name, const Config& config,
+                          SchemaSource& schema, FileStore& files, DeclaredNames& declared) {
+  auto style = entryModelStyle(item, config);
+  if (!style) return std::unexpected(style.error());
 
   // The handle is declared first so that it is closed last, after the model
   // file, on every way out.
@@ -20,12 +26,17 @@ Result<void> processTable(const ListItem& item, std::string_view table_name, con
 
   // Columns are read before anything touches the disk: a table that cannot
   // be read leaves no directory and no file behind.
-  auto table = (*handle)->describeTable(item.DBName, table_name, style->columnDetail());
+  auto table = (*handle)->describeTable(item.DBName, table_name, (*style)->columnDetail());
   if (!table) return std::unexpected(table.error());
+  return writeTable(item, table_name, *table, **style, config, files, declared);
+}
 
+Result<void> writeTable(const ListItem& item, std::string_view table_name,
+                        const TableDescription& table, const ModelStyle& style,
+                        const Config& config, FileStore& files, DeclaredNames& declared) {
   const ModelTarget target{
       .PackageName = item.Pkg, .ModulePath = config.ModuleName, .Const = item.Const};
-  auto model = style->render(table_name, *table, target);
+  auto model = style.render(table_name, table, target);
   if (!model) return std::unexpected(model.error());
 
   const std::string dir = entryDirectory(item, config);

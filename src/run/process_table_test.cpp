@@ -21,6 +21,9 @@ class FakeWorld final : public SchemaSource, public FileStore {
     journal.push_back("open " + std::string(link));
     return std::make_unique<Handle>();
   }
+  Result<std::unique_ptr<ColumnReader>> openReader(std::string_view, WarningSink&) override {
+    return fail("unused");
+  }
   Result<void> createDirectories(const std::string& dir) override {
     journal.push_back("mkdir " + dir);
     return {};

@@ -6,6 +6,7 @@
 #include "run/console.hpp"
 #include "run/entry_check.hpp"
 #include "run/process_table.hpp"
+#include "run/reader_pool.hpp"
 #include "run/system_ports.hpp"
 
 namespace tabulon {
@@ -14,7 +15,51 @@ bool IsInSlice(const std::vector<std::string>& slice, std::string_view val) {
   return std::ranges::find(slice, val) != slice.end();
 }
 
-int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Console& console) {
+namespace {
+
+void report(const Result<void>& done, const ListItem& item, std::string_view name,
+            Console& console) {
+  if (!done) {
+    console.log("Failed to generate model for table " + std::string(name) + ": " +
+                done.error().message);
+  } else {
+    console.print("Generated model for db,table: " + item.DBName + "," + std::string(name) + "\n");
+  }
+}
+
+// One entry's picked tables with their columns read over `jobs` connections.
+void runEntryWithJobs(const ListItem& item, const std::vector<std::string>& tables,
+                      const Config& config, SchemaSource& schema, FileStore& files,
+                      Console& console, DeclaredNames& declared, int jobs) {
+  std::vector<std::string_view> picked;
+  for (const std::string& name : tables) {
+    if (item.Table.empty() || IsInSlice(item.Table, name)) picked.push_back(name);
+  }
+  const auto style = entryModelStyle(item, config);
+  if (!style) {
+    for (std::string_view name : picked) {
+      report(std::unexpected(style.error()), item, name, console);
+    }
+    return;
+  }
+  ReaderPool pool(schema, item.Link, item.DBName, (*style)->columnDetail(), picked, jobs);
+  for (std::string_view name : picked) {
+    TableRead read = pool.next();
+    for (const std::string& warning : read.warnings) console.warn(warning);
+    if (!read.table) {
+      report(std::unexpected(read.table.error()), item, name, console);
+    } else {
+      report(writeTable(item, name, *read.table, **style, config, files, declared), item, name,
+             console);
+    }
+  }
+  for (const std::string& warning : pool.finish()) console.warn(warning);
+}
+
+}  // namespace
+
+int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Console& console,
+               int jobs) {
   DeclaredNames declared;
   for (const ListItem& listed : config.DbLisit) {
     auto link = entryLink(listed);
@@ -30,19 +75,19 @@ int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Con
       console.log("Failed to get tables:" + tables.error().message);
       return 1;
     }
+    if (jobs > 0) {
+      runEntryWithJobs(item, *tables, config, schema, files, console, declared, jobs);
+      continue;
+    }
     for (const std::string& name : *tables) {
       if (!item.Table.empty() && !IsInSlice(item.Table, name)) continue;
-      if (auto done = processTable(item, name, config, schema, files, declared); !done) {
-        console.log("Failed to generate model for table " + name + ": " + done.error().message);
-      } else {
-        console.print("Generated model for db,table: " + item.DBName + "," + name + "\n");
-      }
+      report(processTable(item, name, config, schema, files, declared), item, name, console);
     }
   }
   return 0;
 }
 
-int runTabulon() {
+int runTabulon(int jobs) {
   auto config = loadConfig("./tabulon.json");
   if (!config) fatalStop(config.error().message, config.error().cause);
 
@@ -51,7 +96,7 @@ int runTabulon() {
   MysqlSchemaSource schema(warnings);
   DiskFileStore files;
   ProcessConsole console;
-  return runEntries(*config, schema, files, console);
+  return runEntries(*config, schema, files, console, jobs);
 }
 
 }  // namespace tabulon

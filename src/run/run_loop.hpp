@@ -18,12 +18,21 @@ bool IsInSlice(const std::vector<std::string>& slice, std::string_view val);
 // reports each outcome on `console`. Returns the exit status: 0 after the
 // last entry, 1 at the first failed table listing. An entry whose link
 // cannot be read (entryLink) fails like its listing.
-int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Console& console);
+//
+// With `jobs` 0 each table gets a handle of its own, opened, read, written
+// and closed before the next. With `jobs` N from 1 on, each entry's tables
+// are read over up to N connections at once (see ReaderPool), while the
+// models are derived, written and reported here, one after another in
+// listing order: the files, the lines and their order are those of a run
+// without jobs. An entry that entryModelStyle refuses fails its tables
+// without a connection.
+int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Console& console,
+               int jobs = 0);
 
 // Loads "./tabulon.json" and runs its entries against the real databases,
-// file system and console. A configuration failure ends the process with
-// status 2.
-int runTabulon();
+// file system and console, with `jobs` as for runEntries. A configuration
+// failure ends the process with status 2.
+int runTabulon(int jobs = 0);
 
 }  // namespace tabulon
 

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,86 @@ struct FakeTable {
 struct FakeDatabase {
   Result<std::vector<std::string>> tables = std::vector<std::string>{};
   std::map<std::string, FakeTable> by_name;
+};
+
+// What the readers of --jobs runs meet, shared by their threads.
+struct FakeServer {
+  std::mutex mutex;
+  std::condition_variable set_up_done;
+  // Reads wait until this many set-ups have been tried, so that every
+  // thread meets the server before the tables run out.
+  int hold_reads_until_set_ups = 0;
+  int open = 0;
+  int most_open = 0;
+  int set_ups = 0;
+  // Connections beyond this many are refused for the connection limit.
+  int limit = 1000;
+  // Tables whose read breaks the connection, and set-ups that fail (by
+  // their number, counted from 1).
+  std::set<std::string> breaking_tables;
+  std::set<int> failing_set_ups;
+  // Tables whose read gives a warning first; whether each set-up does.
+  std::set<std::string> warning_tables;
+  bool warn_on_set_up = false;
+  std::set<std::string> read_tables;
+};
+
+class FakeReader final : public ColumnReader {
+ public:
+  FakeReader(const FakeDatabase& db, FakeServer& server, WarningSink& warnings)
+      : db_(db), server_(server), warnings_(warnings) {}
+  ~FakeReader() override { disconnect(); }
+  bool isConnected() const override { return connected_; }
+  std::expected<void, SetUpFailure> connect() override {
+    const std::lock_guard lock(server_.mutex);
+    const int number = ++server_.set_ups;
+    server_.set_up_done.notify_all();
+    if (server_.warn_on_set_up) warnings_.warn("set-up " + std::to_string(number));
+    if (server_.failing_set_ups.contains(number)) {
+      return std::unexpected(SetUpFailure{.error = {"dial tcp: connection refused"}});
+    }
+    if (server_.open >= server_.limit) {
+      return std::unexpected(
+          SetUpFailure{.error = {"Error 1040: Too many connections"}, .connection_limit = true});
+    }
+    connected_ = true;
+    server_.most_open = std::max(server_.most_open, ++server_.open);
+    return {};
+  }
+  Result<TableDescription> describeTable(std::string_view, std::string_view table_name,
+                                         ColumnDetail) override {
+    const std::string name(table_name);
+    bool breaks = false;
+    {
+      std::unique_lock lock(server_.mutex);
+      server_.set_up_done.wait(lock,
+                               [&] { return server_.set_ups >= server_.hold_reads_until_set_ups; });
+      server_.read_tables.insert(name);
+      breaks = server_.breaking_tables.erase(name) > 0;
+      if (server_.warning_tables.contains(name)) warnings_.warn("about " + name);
+    }
+    if (breaks) {
+      disconnect();
+      return fail("invalid connection");
+    }
+    const auto it = db_.by_name.find(name);
+    if (it == db_.by_name.end()) return TableDescription{};
+    if (!it->second.columns) return std::unexpected(it->second.columns.error());
+    return TableDescription{.Columns = *it->second.columns};
+  }
+
+ private:
+  void disconnect() {
+    if (!connected_) return;
+    connected_ = false;
+    const std::lock_guard lock(server_.mutex);
+    --server_.open;
+  }
+
+  const FakeDatabase& db_;
+  FakeServer& server_;
+  WarningSink& warnings_;
+  bool connected_ = false;
 };
 
 class FakeHandle final : public TableHandle {
@@ -48,6 +131,7 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console {
   std::map<std::string, Error> failing_files;
   std::map<std::string, std::string> files;
   Journal journal;
+  FakeServer server;
 
   Result<std::vector<std::string>> getTables(std::string_view link) override {
     journal.push_back("list " + std::string(link));
@@ -60,6 +144,12 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console {
     const auto it = links.find(std::string(link));
     if (it == links.end()) return fail("unknown link " + std::string(link));
     return std::make_unique<FakeHandle>(it->second, journal);
+  }
+  Result<std::unique_ptr<ColumnReader>> openReader(std::string_view link,
+                                                   WarningSink& warnings) override {
+    const auto it = links.find(std::string(link));
+    if (it == links.end()) return fail("unknown link " + std::string(link));
+    return std::make_unique<FakeReader>(it->second, server, warnings);
   }
   Result<void> createDirectories(const std::string& dir) override {
     journal.push_back("mkdir " + dir);
@@ -78,8 +168,24 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console {
   }
   void print(std::string_view text) override { journal.push_back("out " + std::string(text)); }
   void log(std::string_view message) override { journal.push_back("err " + std::string(message)); }
+  void warn(std::string_view message) override {
+    journal.push_back("warn " + std::string(message));
+  }
 
-  int run(const Config& config) { return runEntries(config, *this, *this, *this); }
+  int run(const Config& config, int jobs = 0) {
+    return runEntries(config, *this, *this, *this, jobs);
+  }
+
+  // The lines printed, in order.
+  Journal printed() const {
+    Journal lines;
+    for (const std::string& line : journal) {
+      if (line.starts_with("err ") || line.starts_with("out ") || line.starts_with("warn ")) {
+        lines.push_back(line);
+      }
+    }
+    return lines;
+  }
 };
 
 ColumnInfo column(std::string name) {
@@ -224,6 +330,9 @@ TEST(RunEntriesTest, AHandleThatCannotBeOpenedFailsItsTableOnly) {
     Result<std::unique_ptr<TableHandle>> openTable(std::string_view) override {
       return fail("dial tcp 127.0.0.1:1: connect: connection refused");
     }
+    Result<std::unique_ptr<ColumnReader>> openReader(std::string_view, WarningSink&) override {
+      return fail("unused");
+    }
   } schema(world);
   const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
 
@@ -231,6 +340,182 @@ TEST(RunEntriesTest, AHandleThatCannotBeOpenedFailsItsTableOnly) {
   EXPECT_EQ(world.journal.back(),
             "err Failed to generate model for table t: dial tcp 127.0.0.1:1: connect: connection "
             "refused");
+  EXPECT_TRUE(world.files.empty());
+}
+
+// --jobs N: the same files, lines and exit status as a run without it, for
+// worlds that exercise every kind of table failure, a refused entry, names
+// declared twice, the last writer of one path, a listing failure and many
+// tables (more than the read-ahead window).
+TEST(RunEntriesWithJobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
+  struct Scenario {
+    const char* name;
+    void (*setUp)(FakeWorld&, Config&);
+  };
+  const Scenario scenarios[] = {
+      {"failures",
+       [](FakeWorld& w, Config& c) {
+         w.links["a"].tables = std::vector<std::string>{"cols", "dir", "file", "name", "ok"};
+         w.links["a"].by_name["cols"].columns = fail("Error 1146 (42S02): gone");
+         ColumnInfo bad = column("x");
+         bad.ColumnDefault = {"`", true};
+         w.links["a"].by_name["name"].columns = std::vector<ColumnInfo>{bad};
+         w.failing_dirs["out/model"] = Error{"mkdir out/model: permission denied"};
+         w.failing_files["out/three/file.go"] = Error{"write out/three/file.go: too large"};
+         c.DbLisit = {entry("a", {"cols", "name"}), entry("a", {"dir"}), entry("a"),
+                      entry("a", {"ok"})};
+         c.DbLisit[0].Pkg = "one";
+         c.DbLisit[2].Pkg = "three";
+         c.DbLisit[3].Pkg = "func";  // refused by the entry check
+       }},
+      {"declared names",
+       [](FakeWorld& w, Config& c) {
+         w.links["a"].tables = std::vector<std::string>{
+             "a_b", "a__b", "x", "x_config", "user_info", "UserInfo", "user_info"};
+         w.links["a"].by_name["UserInfo"].columns = std::vector<ColumnInfo>{column("last")};
+         w.links["b"].tables = std::vector<std::string>{"A_B", "x"};
+         c.DbLisit = {entry("a"), entry("b")};
+       }},
+      {"listing failure",
+       [](FakeWorld& w, Config& c) {
+         w.links["a"].tables = std::vector<std::string>{"t", "u"};
+         w.links["b"].tables = fail("Error 1045 (28000): denied");
+         c.DbLisit = {entry("a"), entry("b"), entry("a")};
+       }},
+      {"many tables",
+       [](FakeWorld& w, Config& c) {
+         std::vector<std::string> names;
+         for (int i = 0; i < 300; ++i) names.push_back("t" + std::to_string(i));
+         w.links["a"].tables = names;
+         w.links["a"].by_name["t7"].columns = fail("Error 1146 (42S02): gone");
+         w.links["a"].by_name["t250"].columns = std::vector<ColumnInfo>{column("id")};
+         c.DbLisit = {entry("a")};
+       }},
+  };
+  for (const Scenario& scenario : scenarios) {
+    FakeWorld plain;
+    Config config{.DbLisit = {}, .OutputDir = "out", .ModuleName = "example/app"};
+    scenario.setUp(plain, config);
+    const int status = plain.run(config);
+    for (int jobs : {1, 3, 64}) {
+      FakeWorld world;
+      Config same{.DbLisit = {}, .OutputDir = "out", .ModuleName = "example/app"};
+      scenario.setUp(world, same);
+      EXPECT_EQ(world.run(same, jobs), status) << scenario.name << " " << jobs;
+      EXPECT_EQ(world.printed(), plain.printed()) << scenario.name << " " << jobs;
+      EXPECT_EQ(world.files, plain.files) << scenario.name << " " << jobs;
+      EXPECT_LE(world.server.most_open, jobs) << scenario.name;
+    }
+  }
+}
+
+// A broken connection fails the table it was reading and is set up anew for
+// the next; a failed set-up fails its table and the next one tries again.
+// Each table's warnings come right before its line.
+TEST(RunEntriesWithJobsTest, ABrokenConnectionFailsOneTableAndWarningsStayWithTheirTable) {
+  FakeWorld world;
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("t" + std::to_string(i));
+  world.links["a"].tables = names;
+  world.server.breaking_tables = {"t5", "t20"};
+  world.server.warning_tables = {"t3", "t21"};
+  world.server.warn_on_set_up = true;
+  const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
+
+  EXPECT_EQ(world.run(config, 4), 0);
+  Journal lines = world.printed();
+  // Set-up warnings are numbered by whichever thread came first: keep only
+  // where they stand.
+  for (std::string& line : lines) {
+    if (line.starts_with("warn set-up ")) line = "warn set-up";
+  }
+  int set_up_warnings = 0;
+  Journal outcomes;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k] == "warn set-up") {
+      ++set_up_warnings;
+      continue;
+    }
+    outcomes.push_back(lines[k]);
+  }
+  Journal want;
+  for (const std::string& name : names) {
+    if (name == "t3" || name == "t21") want.push_back("warn about " + name);
+    if (name == "t5" || name == "t20") {
+      want.push_back("err Failed to generate model for table " + name + ": invalid connection");
+    } else {
+      want.push_back("out Generated model for db,table: shop," + name + "\n");
+    }
+  }
+  EXPECT_EQ(outcomes, want);
+  // At most four connections, and one more for each that broke; each
+  // set-up's warning is printed once.
+  EXPECT_EQ(set_up_warnings, world.server.set_ups);
+  EXPECT_LE(world.server.set_ups, 6);
+  EXPECT_EQ(world.files.size(), 38u);
+}
+
+TEST(RunEntriesWithJobsTest, AFailedSetUpFailsItsTableWithTheSetUpError) {
+  FakeWorld world;
+  world.links["a"].tables = std::vector<std::string>{"t0", "t1", "t2"};
+  // One thread: set-up 1 fails, set-up 2 serves the rest.
+  world.server.failing_set_ups = {1};
+  world.server.warn_on_set_up = true;
+  const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
+
+  EXPECT_EQ(world.run(config, 1), 0);
+  const Journal want = {
+      "warn set-up 1",
+      "err Failed to generate model for table t0: dial tcp: connection refused",
+      "warn set-up 2",
+      "out Generated model for db,table: shop,t1\n",
+      "out Generated model for db,table: shop,t2\n",
+  };
+  EXPECT_EQ(world.printed(), want);
+}
+
+// A server that takes two connections: the other threads end, every table
+// is generated, and one warning says so.
+TEST(RunEntriesWithJobsTest, ConnectionsBeyondTheServersLimitAreDroppedWithOneWarning) {
+  FakeWorld world;
+  std::vector<std::string> names;
+  for (int i = 0; i < 30; ++i) names.push_back("t" + std::to_string(i));
+  world.links["a"].tables = names;
+  world.server.limit = 2;
+  world.server.hold_reads_until_set_ups = 8;
+  const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
+
+  EXPECT_EQ(world.run(config, 8), 0);
+  int generated = 0, limit_warnings = 0;
+  for (const std::string& line : world.printed()) {
+    if (line.starts_with("out Generated")) ++generated;
+    if (line.starts_with("warn the server refused one more connection")) {
+      ++limit_warnings;
+      EXPECT_EQ(line,
+                "warn the server refused one more connection (Error 1040: Too many "
+                "connections); going on with the 2 it accepted");
+    }
+    EXPECT_FALSE(line.starts_with("err ")) << line;
+  }
+  EXPECT_EQ(generated, 30);
+  EXPECT_EQ(limit_warnings, 1);
+  EXPECT_EQ(world.server.most_open, 2);
+}
+
+// With no connection left to carry on with, the limit fails the table as a
+// run without jobs would.
+TEST(RunEntriesWithJobsTest, AConnectionLimitWithNoConnectionOpenFailsTheTable) {
+  FakeWorld world;
+  world.links["a"].tables = std::vector<std::string>{"t0", "t1"};
+  world.server.limit = 0;
+  const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
+
+  EXPECT_EQ(world.run(config, 4), 0);
+  for (const std::string name : {"t0", "t1"}) {
+    const std::string line = "err Failed to generate model for table " + std::string(name) +
+                             ": Error 1040: Too many connections";
+    EXPECT_EQ(std::count(world.journal.begin(), world.journal.end(), line), 1) << name;
+  }
   EXPECT_TRUE(world.files.empty());
 }
 

@@ -1,5 +1,7 @@
 #include "run/system_ports.hpp"
 
+#include "mysql/connection_setup.hpp"
+#include "mysql/mysql_library.hpp"
 #include "output/directories.hpp"
 #include "output/whole_file.hpp"
 #include "run/console.hpp"
@@ -26,6 +28,33 @@ class MysqlTableHandle final : public TableHandle {
   Database db_;
 };
 
+// Made, used and dropped on a reading thread. The main thread has started
+// the library before (the entry's listing), as it must be before threads.
+class MysqlColumnReader final : public ColumnReader {
+ public:
+  explicit MysqlColumnReader(Database db) : db_(std::move(db)) {}
+  bool isConnected() const override { return db_.isConnected(); }
+  std::expected<void, SetUpFailure> connect() override {
+    unsigned int login_error = 0;
+    auto connected = db_.connect(&login_error);
+    if (!connected) {
+      return std::unexpected(SetUpFailure{.error = std::move(connected.error()),
+                                          .connection_limit = isConnectionLimitError(login_error)});
+    }
+    return {};
+  }
+  Result<TableDescription> describeTable(std::string_view db_name, std::string_view table_name,
+                                         ColumnDetail detail) override {
+    return describeTableKept(db_, db_name, table_name, detail);
+  }
+
+ private:
+  // Made first and dropped last: the thread is ready for the library
+  // while the connection lives.
+  MysqlThreadScope thread_;
+  Database db_;
+};
+
 }  // namespace
 
 Result<std::vector<std::string>> MysqlSchemaSource::getTables(std::string_view link) {
@@ -36,6 +65,13 @@ Result<std::unique_ptr<TableHandle>> MysqlSchemaSource::openTable(std::string_vi
   auto db = openDatabase(link, warnings_);
   if (!db) return std::unexpected(db.error());
   return std::make_unique<MysqlTableHandle>(std::move(*db));
+}
+
+Result<std::unique_ptr<ColumnReader>> MysqlSchemaSource::openReader(std::string_view link,
+                                                                    WarningSink& warnings) {
+  auto db = openDatabase(link, warnings);
+  if (!db) return std::unexpected(db.error());
+  return std::make_unique<MysqlColumnReader>(std::move(*db));
 }
 
 Result<void> DiskFileStore::createDirectories(const std::string& dir) {
@@ -49,5 +85,7 @@ Result<void> DiskFileStore::writeFile(const std::string& path, std::string_view 
 void ProcessConsole::print(std::string_view text) { printText(text); }
 
 void ProcessConsole::log(std::string_view message) { logLine(message); }
+
+void ProcessConsole::warn(std::string_view message) { ConsoleWarnings().warn(message); }
 
 }  // namespace tabulon

@@ -14,6 +14,8 @@ class MysqlSchemaSource final : public SchemaSource {
   explicit MysqlSchemaSource(WarningSink& warnings) : warnings_(warnings) {}
   Result<std::vector<std::string>> getTables(std::string_view link) override;
   Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) override;
+  Result<std::unique_ptr<ColumnReader>> openReader(std::string_view link,
+                                                   WarningSink& warnings) override;
 
  private:
   WarningSink& warnings_;
@@ -31,6 +33,7 @@ class ProcessConsole final : public Console {
  public:
   void print(std::string_view text) override;
   void log(std::string_view message) override;
+  void warn(std::string_view message) override;
 };
 
 }  // namespace tabulon

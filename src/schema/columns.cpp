@@ -16,6 +16,23 @@ Error nullScanError(std::size_t index) {
                std::string(kSelectList[index]) + "\": converting NULL to string is unsupported"};
 }
 
+// The columns read through `run`, which runs kColumnsQuery with the
+// parameters and row sink it is given.
+template <typename Runner>
+Result<std::vector<ColumnInfo>> readColumns(std::string_view db_name, std::string_view table_name,
+                                            Runner run) {
+  const std::array<std::string_view, 2> params = {db_name, table_name};
+  std::vector<ColumnInfo> columns;
+  auto read = run(params, [&](Row row) -> Result<void> {
+    auto column = scanColumnInfo(row);
+    if (!column) return std::unexpected(column.error());
+    columns.push_back(std::move(*column));
+    return {};
+  });
+  if (!read) return std::unexpected(read.error());
+  return columns;
+}
+
 }  // namespace
 
 Result<ColumnInfo> scanColumnInfo(Row row) {
@@ -44,16 +61,16 @@ Result<ColumnInfo> scanColumnInfo(Row row) {
 
 Result<std::vector<ColumnInfo>> getColumns(Database& db, std::string_view db_name,
                                            std::string_view table_name) {
-  const std::array<std::string_view, 2> params = {db_name, table_name};
-  std::vector<ColumnInfo> columns;
-  auto read = db.queryWithParams(kColumnsQuery, params, [&](Row row) -> Result<void> {
-    auto column = scanColumnInfo(row);
-    if (!column) return std::unexpected(column.error());
-    columns.push_back(std::move(*column));
-    return {};
+  return readColumns(db_name, table_name, [&](const auto& params, const RowSink& on_row) {
+    return db.queryWithParams(kColumnsQuery, params, on_row);
   });
-  if (!read) return std::unexpected(read.error());
-  return columns;
+}
+
+Result<std::vector<ColumnInfo>> getColumnsKept(Database& db, std::string_view db_name,
+                                               std::string_view table_name) {
+  return readColumns(db_name, table_name, [&](const auto& params, const RowSink& on_row) {
+    return db.queryKept(kColumnsQuery, params, on_row);
+  });
 }
 
 }  // namespace tabulon

@@ -30,6 +30,11 @@ inline constexpr std::string_view kColumnsQuery =
 [[nodiscard]] Result<std::vector<ColumnInfo>> getColumns(Database& db, std::string_view db_name,
                                                          std::string_view table_name);
 
+// getColumns over the statement that the handle's connection keeps
+// prepared (Connection::queryKept): for reading one table after another.
+[[nodiscard]] Result<std::vector<ColumnInfo>> getColumnsKept(Database& db, std::string_view db_name,
+                                                             std::string_view table_name);
+
 }  // namespace tabulon
 
 #endif  // TABULON_SCHEMA_COLUMNS_HPP_

@@ -75,6 +75,59 @@ TEST(GetColumnsTest, ValuesAreBoundNotSpliced) {
   EXPECT_TRUE(cols->empty());
 }
 
+// The value of `sql`'s first row and column on the handle's own connection.
+std::string firstValue(Database& db, std::string_view sql) {
+  std::string value;
+  auto ran = db.query(sql, [&](Row row) -> Result<void> {
+    if (value.empty() && !row.empty() && row.back()) value = *row.back();
+    return {};
+  });
+  EXPECT_TRUE(ran) << sql << ": " << ran.error().message;
+  return value;
+}
+
+// One connection reads table after table with the statement prepared once;
+// a killed connection fails the read it was doing and the next read sets up
+// a new one, with the statement prepared again.
+TEST(GetColumnsKeptTest, OneStatementServesEveryTableAndSurvivesAKilledConnection) {
+  ASSERT_NE(sandbox(), nullptr);
+  const std::string comment(300, 'c');  // longer than a row buffer holds inline
+  createDatabase("cols_kept", "CREATE TABLE a (id INT, b VARCHAR(3) COMMENT '" + comment +
+                                  "'); CREATE TABLE b (x INT); CREATE TABLE c (y INT, z INT);");
+  Database db = sandboxDatabase("cols_kept");
+  const std::vector<std::pair<std::string, std::size_t>> reads = {
+      {"a", 2}, {"b", 1}, {"missing", 0}, {"c", 2}, {"a", 2}};
+  for (const auto& [table, width] : reads) {
+    auto cols = getColumnsKept(db, "cols_kept", table);
+    ASSERT_TRUE(cols) << table << ": " << cols.error().message;
+    EXPECT_EQ(cols->size(), width) << table;
+    if (table == "a") {
+      EXPECT_EQ((*cols)[1].ColumnComment, comment);
+    }
+    auto plain = getColumns(db, "cols_kept", table);
+    ASSERT_TRUE(plain) << plain.error().message;
+    EXPECT_EQ(*cols, *plain) << table;
+  }
+  // One prepare for the kept statement, one for each plain read.
+  EXPECT_EQ(firstValue(db, "SHOW SESSION STATUS LIKE 'Com_stmt_prepare'"),
+            std::to_string(1 + reads.size()));
+
+  testing::runSql("KILL " + firstValue(db, "SELECT CONNECTION_ID()"));
+  warnings().lines.clear();
+  auto lost = getColumnsKept(db, "cols_kept", "a");
+  ASSERT_FALSE(lost);
+  // A failed write or a failed read, as the library happens to notice it.
+  EXPECT_TRUE(lost.error().message == "bad connection" ||
+              lost.error().message == "invalid connection")
+      << lost.error().message;
+  EXPECT_FALSE(db.isConnected());
+  warnings().lines.clear();
+  auto again = getColumnsKept(db, "cols_kept", "c");
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ(again->size(), 2u);
+  EXPECT_TRUE(db.isConnected());
+}
+
 TEST(DescribeTableTest, FullDetailAddsTypeCommentAndSpellingForThisTableOnly) {
   ASSERT_NE(sandbox(), nullptr);
   // Names the information schema compares without regard to case.

@@ -10,16 +10,29 @@ Result<Database> openDatabase(std::string_view link, WarningSink& warnings) {
   return Database(std::move(*settings), warnings);
 }
 
-Result<Connection*> Database::connection() {
+Result<Connection*> Database::connection(unsigned int* login_error) {
   // A failed read or write closed the connection; the next statement sets
   // up a new one, like a set-up that failed.
   if (connection_ && !connection_->isOpen()) connection_.reset();
   if (!connection_) {
-    auto connected = setUpConnection(settings_, *warnings_);
+    auto connected = setUpConnection(settings_, *warnings_, login_error);
     if (!connected) return std::unexpected(connected.error());
     connection_.emplace(std::move(*connected));
   }
   return &*connection_;
+}
+
+Result<void> Database::connect(unsigned int* login_error) {
+  auto conn = connection(login_error);
+  if (!conn) return std::unexpected(conn.error());
+  return {};
+}
+
+Result<void> Database::queryKept(std::string_view sql, std::span<const std::string_view> params,
+                                 const RowSink& on_row) {
+  auto conn = connection();
+  if (!conn) return std::unexpected(conn.error());
+  return (*conn)->queryKept(sql, params, on_row);
 }
 
 Result<void> Database::query(std::string_view sql, const RowSink& on_row) {

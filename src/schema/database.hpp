@@ -29,12 +29,25 @@ class Database {
                                              std::span<const std::string_view> params,
                                              const RowSink& on_row);
 
+  // Connection::queryKept on the handle's connection, set up as above.
+  [[nodiscard]] Result<void> queryKept(std::string_view sql,
+                                       std::span<const std::string_view> params,
+                                       const RowSink& on_row);
+
+  // Sets up the handle's connection when it has none (none yet, or the last
+  // one failed); fails with the set-up's error. `login_error` as for
+  // setUpConnection.
+  [[nodiscard]] Result<void> connect(unsigned int* login_error = nullptr);
+
+  // True while the handle has a usable connection.
+  bool isConnected() const { return connection_ && connection_->isOpen(); }
+
   const LinkSettings& settings() const { return settings_; }
 
   // Destruction closes the connection, if any.
 
  private:
-  [[nodiscard]] Result<Connection*> connection();
+  [[nodiscard]] Result<Connection*> connection(unsigned int* login_error = nullptr);
 
   LinkSettings settings_;
   WarningSink* warnings_;

@@ -56,26 +56,43 @@ Result<ColumnInfo> scanFullColumnInfo(Row row, std::string& comment, std::string
   return column;
 }
 
-Result<TableDescription> describeTable(Database& db, std::string_view db_name,
-                                       std::string_view table_name, ColumnDetail detail) {
+namespace {
+
+Result<TableDescription> describe(Database& db, std::string_view db_name,
+                                  std::string_view table_name, ColumnDetail detail, bool kept) {
   TableDescription table;
   if (detail == ColumnDetail::kClassic) {
-    auto columns = getColumns(db, db_name, table_name);
+    auto columns =
+        kept ? getColumnsKept(db, db_name, table_name) : getColumns(db, db_name, table_name);
     if (!columns) return std::unexpected(columns.error());
     table.Columns = std::move(*columns);
     return table;
   }
   const std::array<std::string_view, 4> params = {db_name, table_name, db_name, table_name};
   std::string version;
-  auto read = db.queryWithParams(kFullColumnsQuery, params, [&](Row row) -> Result<void> {
+  const RowSink on_row = [&](Row row) -> Result<void> {
     auto column = scanFullColumnInfo(row, table.Comment, version);
     if (!column) return std::unexpected(column.error());
     table.Columns.push_back(std::move(*column));
     return {};
-  });
+  };
+  auto read = kept ? db.queryKept(kFullColumnsQuery, params, on_row)
+                   : db.queryWithParams(kFullColumnsQuery, params, on_row);
   if (!read) return std::unexpected(read.error());
   table.Defaults = defaultSpellingOf(version);
   return table;
+}
+
+}  // namespace
+
+Result<TableDescription> describeTable(Database& db, std::string_view db_name,
+                                       std::string_view table_name, ColumnDetail detail) {
+  return describe(db, db_name, table_name, detail, false);
+}
+
+Result<TableDescription> describeTableKept(Database& db, std::string_view db_name,
+                                           std::string_view table_name, ColumnDetail detail) {
+  return describe(db, db_name, table_name, detail, true);
 }
 
 }  // namespace tabulon

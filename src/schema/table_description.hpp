@@ -66,6 +66,12 @@ DefaultSpelling defaultSpellingOf(std::string_view version);
                                                      std::string_view table_name,
                                                      ColumnDetail detail);
 
+// describeTable over the statement that the handle's connection keeps
+// prepared (Connection::queryKept): for reading one table after another.
+[[nodiscard]] Result<TableDescription> describeTableKept(Database& db, std::string_view db_name,
+                                                         std::string_view table_name,
+                                                         ColumnDetail detail);
+
 }  // namespace tabulon
 
 #endif  // TABULON_SCHEMA_TABLE_DESCRIPTION_HPP_

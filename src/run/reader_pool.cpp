@@ -1,0 +1,145 @@
+#include "run/reader_pool.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace tabulon {
+namespace {
+
+// Keeps the warnings of one thread's connection until they are handed over
+// with the table they belong to.
+class HeldWarnings final : public WarningSink {
+ public:
+  void warn(std::string_view message) override { messages.emplace_back(message); }
+  std::vector<std::string> take() { return std::exchange(messages, {}); }
+  std::vector<std::string> messages;
+};
+
+}  // namespace
+
+ReaderPool::ReaderPool(SchemaSource& schema, std::string_view link, std::string_view db_name,
+                       ColumnDetail detail, std::vector<std::string_view> tables, int jobs)
+    : schema_(schema),
+      link_(link),
+      db_name_(db_name),
+      detail_(detail),
+      tables_(std::move(tables)),
+      window_(2 * static_cast<std::size_t>(std::max(jobs, 1))) {
+  const std::size_t threads = std::min(tables_.size(), static_cast<std::size_t>(std::max(jobs, 1)));
+  threads_.reserve(threads);
+  for (std::size_t k = 0; k < threads; ++k) threads_.emplace_back([this] { work(); });
+}
+
+ReaderPool::~ReaderPool() {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+TableRead ReaderPool::next() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return done_.contains(consumed_); });
+  auto node = done_.extract(consumed_);
+  ++consumed_;
+  changed_.notify_all();  // the window moved on
+  return std::move(node.mapped());
+}
+
+std::vector<std::string> ReaderPool::finish() {
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+  const std::lock_guard lock(mutex_);
+  return std::exchange(closing_warnings_, {});
+}
+
+bool ReaderPool::hasWork() const {
+  return !retry_.empty() || (next_ < tables_.size() && next_ < consumed_ + window_);
+}
+
+std::size_t ReaderPool::take() {
+  // A handed-back table comes before every later one.
+  if (!retry_.empty()) return retry_.extract(retry_.begin()).value();
+  return next_++;
+}
+
+void ReaderPool::work() {
+  HeldWarnings held;
+  // Made and dropped on this thread, as the client library wants it.
+  auto reader = schema_.openReader(link_, held);
+  bool counted_open = false;  // this thread's connection is in open_
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    // Idle threads stay until every table is read: one that ends early
+    // could leave a handed-back table without a reader.
+    changed_.wait(lock, [&] { return stop_ || hasWork() || produced_ == tables_.size(); });
+    if (stop_ || !hasWork()) break;
+    const std::size_t index = take();
+    if (auto it = carried_.find(index); it != carried_.end()) {
+      held.messages = std::move(it->second);
+      carried_.erase(it);
+    }
+    lock.unlock();
+
+    Result<TableDescription> table = TableDescription{};
+    bool hand_back = false;
+    if (!reader) {
+      table = std::unexpected(reader.error());
+    } else if (!(*reader)->isConnected()) {
+      lock.lock();
+      ++connecting_;
+      lock.unlock();
+      auto up = (*reader)->connect();
+      lock.lock();
+      --connecting_;
+      if (up) {
+        ++open_;
+        counted_open = true;
+      } else if (up.error().connection_limit) {
+        // Wait until the other set-ups under way have settled: a connection
+        // that another thread holds decides whether this table needs this
+        // thread at all.
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return open_ > 0 || connecting_ == 0; });
+        hand_back = open_ > 0;
+        if (hand_back && !limit_warned_) {
+          limit_warned_ = true;
+          held.warn("the server refused one more connection (" + up.error().error.message +
+                    "); going on with the " + std::to_string(open_) + " it accepted");
+        }
+      }
+      changed_.notify_all();
+      lock.unlock();
+      if (!up && !hand_back) table = std::unexpected(std::move(up.error().error));
+    }
+    if (reader && (*reader)->isConnected()) {
+      table = (*reader)->describeTable(db_name_, tables_[index], detail_);
+      if (!(*reader)->isConnected()) {
+        lock.lock();
+        --open_;
+        counted_open = false;
+        lock.unlock();
+      }
+    }
+
+    lock.lock();
+    if (hand_back) {
+      carried_[index] = held.take();
+      retry_.insert(index);
+      changed_.notify_all();
+      break;
+    }
+    done_.emplace(index, TableRead{.table = std::move(table), .warnings = held.take()});
+    ++produced_;
+    changed_.notify_all();
+  }
+  if (counted_open) --open_;
+  lock.unlock();
+  reader = std::unexpected(Error{});  // closes the connection here, on its thread
+  lock.lock();
+  for (std::string& message : held.take()) closing_warnings_.push_back(std::move(message));
+}
+
+}  // namespace tabulon

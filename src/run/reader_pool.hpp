@@ -1,0 +1,95 @@
+// Reading the columns of an entry's tables over several connections at
+// once, for --jobs: one thread per connection, tables handed out in listing
+// order, results handed back in listing order.
+#ifndef TABULON_RUN_READER_POOL_HPP_
+#define TABULON_RUN_READER_POOL_HPP_
+
+#include <condition_variable>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "error.hpp"
+#include "run/ports.hpp"
+#include "schema/table_description.hpp"
+
+namespace tabulon {
+
+// The outcome of reading one table.
+struct TableRead {
+  Result<TableDescription> table;
+  // The connection layer's warnings while the table was read, including
+  // those of setting up the connection that read it, in order.
+  std::vector<std::string> warnings;
+};
+
+// Reads `tables` (names in listing order, viewed, not copied) of schema
+// `db_name`, as `detail` says, over up to `jobs` connections to `link`, one
+// thread each, each with a ColumnReader of its own that keeps its
+// connection from one table to the next. The next table in order goes to
+// whichever thread is free; at most 2 * `jobs` tables are read ahead of the
+// one next() hands back, so memory does not grow with the number of tables.
+//
+// Faults, table by table as a run without threads has them: a table whose
+// read fails gets that error, and a broken connection is set up anew for
+// the thread's next table; a set-up that fails fails its table. Except: a
+// set-up refused for the server's connection limit while another thread has
+// a connection open ends its thread, and its table goes to another thread,
+// after one warning (the first such refusal only).
+class ReaderPool {
+ public:
+  ReaderPool(SchemaSource& schema, std::string_view link, std::string_view db_name,
+             ColumnDetail detail, std::vector<std::string_view> tables, int jobs);
+  // Stops handing out tables and waits for every thread; a thread finishes
+  // the table it is reading first.
+  ~ReaderPool();
+  ReaderPool(const ReaderPool&) = delete;
+  ReaderPool& operator=(const ReaderPool&) = delete;
+
+  // The read of the next table in listing order, once it is done. Call it
+  // once per table.
+  TableRead next();
+
+  // Waits for every thread to end (after next() has handed out the last
+  // table) and returns the warnings given after the threads' last tables,
+  // while their connections closed.
+  std::vector<std::string> finish();
+
+ private:
+  void work();
+  // Under the lock: whether a thread may take a table now, and which.
+  bool hasWork() const;
+  std::size_t take();
+
+  SchemaSource& schema_;
+  const std::string_view link_;
+  const std::string_view db_name_;
+  const ColumnDetail detail_;
+  const std::vector<std::string_view> tables_;
+  const std::size_t window_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0;         // the first table never handed out
+  std::set<std::size_t> retry_;  // tables handed back by a thread that ended
+  std::size_t consumed_ = 0;     // tables next() has returned
+  std::size_t produced_ = 0;     // tables whose read is done
+  std::map<std::size_t, TableRead> done_;
+  // Warnings of a handed-back table, for whoever reads it next.
+  std::map<std::size_t, std::vector<std::string>> carried_;
+  std::vector<std::string> closing_warnings_;
+  int open_ = 0;        // connections up now
+  int connecting_ = 0;  // set-ups under way
+  bool limit_warned_ = false;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;  // last: the threads see everything above
+};
+
+}  // namespace tabulon
+
+#endif  // TABULON_RUN_READER_POOL_HPP_

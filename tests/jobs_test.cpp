@@ -1,0 +1,285 @@
+// End-to-end runs with --jobs against the sandbox servers: the same files
+// and lines as a run without it, and the faults of several connections at
+// once (a killed connection, an account limited to two connections, TLS and
+// time limits on each connection).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "support/loopback_proxy.hpp"
+#include "support/sandbox.hpp"
+
+namespace tabulon::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+
+RunResult runWith(const std::string& dir, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env = {}) {
+  std::vector<std::string> argv = {"/usr/bin/env"};
+  argv.insert(argv.end(), env.begin(), env.end());
+  argv.push_back(TABULON_BINARY);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(argv, dir);
+}
+
+// Every file below `dir`, by path relative to it, with its bytes.
+std::map<std::string, std::string> filesBelow(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ec)) {
+    if (entry.is_regular_file()) {
+      files[std::filesystem::relative(entry.path(), dir).string()] =
+          readFile(entry.path().string());
+    }
+  }
+  return files;
+}
+
+struct Outcome {
+  RunResult run;
+  std::map<std::string, std::string> files;
+};
+
+// Runs tabulon with `args` in a fresh directory holding `config`.
+Outcome runIn(const std::string& config, const std::vector<std::string>& args,
+              const std::vector<std::string>& env = {}) {
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json", config);
+  Outcome o{runWith(dir.path(), args, env), {}};
+  o.run.err = stripTimestamps(o.run.err);
+  o.files = filesBelow(dir.path() + "/out");
+  return o;
+}
+
+// Expects the runs with each of `args` to write the same files and print
+// the same lines with the same status as the default run, which must have
+// written at least `min_files` files.
+void expectSameAsDefault(const std::string& config,
+                         const std::vector<std::vector<std::string>>& args, std::size_t min_files,
+                         const std::vector<std::string>& env = {}) {
+  const Outcome plain = runIn(config, {}, env);
+  EXPECT_GE(plain.files.size(), min_files) << plain.run.err;
+  for (const auto& a : args) {
+    const std::string label = ::testing::PrintToString(a);
+    const Outcome with = runIn(config, a, env);
+    EXPECT_EQ(with.run.status, plain.run.status) << label;
+    EXPECT_EQ(with.run.out, plain.run.out) << label;
+    EXPECT_EQ(with.run.err, plain.run.err) << label;
+    EXPECT_TRUE(with.files == plain.files) << label << ": the files differ";
+  }
+}
+
+std::string link(const Sandbox& s, const std::string& db, const std::string& params = "") {
+  return s.tcpLink(db, params);
+}
+
+// Four entries: hostile and colliding names with failing tables, a
+// schema of 300 tables, a filter, the idiomatic style (its own column
+// query); then one whose listing fails.
+TEST(JobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("jobs_fixture", R"(
+    CREATE TABLE OrderItems (id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+                             nick_name VARCHAR(20) NOT NULL COMMENT '昵称');
+    CREATE TABLE order_items (x INT);
+    CREATE TABLE a_b (x INT);
+    CREATE TABLE a__b (y INT);
+    CREATE TABLE `bad-name` (z INT);
+    CREATE TABLE quoted (q VARCHAR(3) DEFAULT 'a`b');
+    CREATE TABLE `名称_表` (`名` INT COMMENT 'é');)");
+  std::string many;
+  for (int i = 0; i < 300; ++i) {
+    many += "CREATE TABLE t" + std::to_string(i) + " (id INT PRIMARY KEY, c" + std::to_string(i) +
+            " VARCHAR(10) DEFAULT 'v" + std::to_string(i) + "');\n";
+  }
+  createDatabase("jobs_many", many);
+  const std::string entries =
+      R"({"pkg": "model", "const": "AppDb", "db_name": "jobs_fixture", "link": ")" +
+      link(*s, "jobs_fixture") + R"("},)" +
+      R"({"pkg": "many", "const": "AppDb", "db_name": "jobs_many", "link": ")" +
+      link(*s, "jobs_many") + R"("},)" +
+      R"({"pkg": "model", "const": "AppDb", "db_name": "jobs_fixture", "table": ["a__b", "t1"],)" +
+      R"( "link": ")" + link(*s, "jobs_fixture") + R"("},)" +
+      R"({"pkg": "idiom", "style": "idiomatic", "const": "AppDb", "db_name": "jobs_many",)" +
+      R"( "table": ["t0", "t9", "t299"], "link": ")" + link(*s, "jobs_many") + R"("})";
+  const std::string config =
+      R"({"output_dir": "out", "module_name": "example/app", "db_list": [)" + entries + "]}";
+  expectSameAsDefault(config, {{"--jobs", "1"}, {"--jobs", "4"}, {"-j64"}}, 300);
+
+  // A failed listing stops every run at the same place.
+  const std::string stopping =
+      R"({"output_dir": "out", "module_name": "example/app", "db_list": [)" + entries +
+      R"(, {"pkg": "x", "const": "AppDb", "db_name": "nope", "link": ")" + link(*s, "no_such_db") +
+      R"("}]})";
+  expectSameAsDefault(stopping, {{"--jobs", "4"}}, 300);
+
+  // Check mode reads the same way.
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json", config);
+  ASSERT_EQ(runWith(dir.path(), {}).status, 0);
+  runSql("ALTER TABLE jobs_many.t7 ADD COLUMN extra INT");
+  const RunResult check = runWith(dir.path(), {"--check"});
+  const RunResult check_jobs = runWith(dir.path(), {"--check", "--jobs", "4"});
+  EXPECT_EQ(check.status, 3);  // the fixture's refused tables count as failed
+  EXPECT_THAT(check.out, HasSubstr("changed out/many/t7.go\n"));
+  EXPECT_EQ(check_jobs.status, check.status);
+  EXPECT_EQ(check_jobs.out, check.out);
+  EXPECT_EQ(stripTimestamps(check_jobs.err), stripTimestamps(check.err));
+}
+
+// Splits standard error (time stamps removed) into its lines.
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> all;
+  std::size_t start = 0;
+  for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+    all.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return all;
+}
+
+std::string manyTables(int n) {
+  std::string ddl;
+  for (int i = 0; i < n; ++i) ddl += "CREATE TABLE t" + std::to_string(i) + " (id INT);\n";
+  return ddl;
+}
+
+// A connection killed by the server part way through fails the one table it
+// was reading (or was about to read); a new connection takes its place and
+// every other table is generated. The tool's answers are held back a little
+// through a relay so that the run lasts long enough to be caught in it.
+TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("jobs_kill", manyTables(200));
+  runSql(
+      "DROP USER IF EXISTS 'tabulon_kill'@'%';"
+      "CREATE USER 'tabulon_kill'@'%' IDENTIFIED BY 'kill-pw';"
+      "GRANT SELECT ON jobs_kill.* TO 'tabulon_kill'@'%';");
+  ProxyPlan plan;
+  plan.fault = ProxyPlan::Fault::kDelay;
+  plan.delay = std::chrono::milliseconds(20);
+  LoopbackProxy proxy(s->port, plan);
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            singleEntryConfig("tabulon_kill:kill-pw@tcp(127.0.0.1:" + std::to_string(proxy.port()) +
+                                  ")/jobs_kill",
+                              "jobs_kill"));
+  RunResult r;
+  std::thread run([&] { r = runWith(dir.path(), {"--jobs", "4"}); });
+  // Once the four reading connections are up (the listing's is closed by
+  // then), one of them is killed.
+  std::string killed;
+  for (int attempt = 0; attempt < 2000 && killed.empty(); ++attempt) {
+    const std::string ids = runSql(
+        "SELECT GROUP_CONCAT(ID) FROM information_schema.PROCESSLIST "
+        "WHERE USER = 'tabulon_kill' HAVING COUNT(*) = 4");
+    if (!ids.empty() && ids != "NULL\n") {
+      killed = ids.substr(0, ids.find(','));
+      runSql("KILL CONNECTION " + killed);
+    }
+  }
+  run.join();
+  ASSERT_FALSE(killed.empty()) << "never saw the four connections";
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> out = lines(r.out);
+  EXPECT_EQ(out.size(), 199u) << r.err;
+  const std::vector<std::string> err = lines(stripTimestamps(r.err));
+  ASSERT_FALSE(err.empty());
+  EXPECT_THAT(err.back(), MatchesRegex("Failed to generate model for table t[0-9]+: "
+                                       "(invalid|bad) connection"));
+  for (std::size_t i = 0; i + 1 < err.size(); ++i) {
+    EXPECT_THAT(err[i], MatchesRegex(R"(\[mysql\] .+)")) << r.err;
+  }
+}
+
+// An account that may hold two connections: with --jobs 8 every table is
+// generated over those two (or one, when the server still counts the
+// listing's connection), after one warning. (The default run is no
+// measure here: the server may still count a closed connection when the
+// next table's arrives, and refuse it.)
+TEST(JobsTest, AnAccountLimitedToTwoConnectionsGetsEveryTableAndOneWarning) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("jobs_limit", manyTables(60));
+  runSql(
+      "DROP USER IF EXISTS 'tabulon_two'@'%';"
+      "CREATE USER 'tabulon_two'@'%' IDENTIFIED BY 'two-pw' WITH MAX_USER_CONNECTIONS 2;"
+      "GRANT SELECT ON jobs_limit.* TO 'tabulon_two'@'%';");
+  const std::string config = singleEntryConfig(
+      "tabulon_two:two-pw@tcp(127.0.0.1:" + std::to_string(s->port) + ")/jobs_limit", "jobs_limit");
+  const Outcome with = runIn(config, {"--jobs", "8"});
+  EXPECT_EQ(with.run.status, 0);
+  EXPECT_EQ(lines(with.run.out).size(), 60u);
+  EXPECT_EQ(with.files.size(), 60u);
+  EXPECT_THAT(with.run.err,
+              MatchesRegex(R"(\[mysql\] the server refused one more connection \(Error 1226 )"
+                           R"(\(42000\): User 'tabulon_two' has exceeded the )"
+                           R"('max_user_connections' resource \(current value: 2\)\); going on )"
+                           "with the [12] it accepted\n"));
+}
+
+// Verified TLS on every connection, from threads at once, with the CA as
+// the trust store.
+TEST(JobsTest, VerifiedTlsOnEveryConnection) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const char* tls_port = std::getenv("TABULON_TEST_TLS_PORT");
+  const char* ca = std::getenv("TABULON_TEST_TLS_CA");
+  ASSERT_TRUE(tls_port && ca) << "no TLS sandbox server: run the tests through scripts/test.sh";
+  const std::string ddl =
+      "DROP DATABASE IF EXISTS jobs_tls; CREATE DATABASE jobs_tls; USE jobs_tls; " + manyTables(40);
+  const RunResult made = runProgram(
+      {"/bin/sh", "-c",
+       "mariadb --no-defaults -uroot --socket=\"$TABULON_TEST_TLS_SOCKET\" -e \"" + ddl + "\""},
+      ".");
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string config = singleEntryConfig(
+      s->user + ":" + s->password + "@tcp(localhost:" + tls_port + ")/jobs_tls?tls=true",
+      "jobs_tls");
+  expectSameAsDefault(config, {{"--jobs", "4"}}, 40, {std::string("SSL_CERT_FILE=") + ca});
+  // Without the CA in the store every connection is refused the same way.
+  const Outcome refused = runIn(config, {"--jobs", "4"}, {"SSL_CERT_FILE=/nonexistent"});
+  EXPECT_EQ(refused.run.status, 1);
+  EXPECT_THAT(refused.run.err, HasSubstr("Failed to get tables:"));
+}
+
+// A server that stalls on one table's query: the read limit ends that
+// table's connection alone, with its warning before its line; the other
+// tables, also later ones on a new connection, are generated.
+TEST(JobsTest, TheReadLimitAppliesToEachConnection) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createDatabase("jobs_stall", manyTables(12));
+  ProxyPlan plan;
+  // The parameters of table t5's query: the schema and the name, each
+  // after its length.
+  plan.after_client_text = std::string("jobs_stall\x02t5", 13);
+  plan.fault = ProxyPlan::Fault::kDelay;
+  plan.delay = std::chrono::seconds(60);  // only the limit can end the wait
+  LoopbackProxy proxy(s->port, plan);
+  const std::string config = singleEntryConfig(
+      s->user + ":" + s->password + "@tcp(127.0.0.1:" + std::to_string(proxy.port()) +
+          ")/jobs_stall?readTimeout=300ms",
+      "jobs_stall");
+  const Outcome r = runIn(config, {"--jobs", "3"});
+  EXPECT_EQ(r.run.status, 0);
+  EXPECT_EQ(proxy.faulted(), 1);
+  EXPECT_EQ(lines(r.run.out).size(), 11u);
+  EXPECT_THAT(r.run.out, Not(HasSubstr(",t5\n")));
+  const std::vector<std::string> err = lines(r.run.err);
+  ASSERT_EQ(err.size(), 2u) << r.run.err;
+  EXPECT_THAT(err[0], MatchesRegex(R"(\[mysql\] [^ ]+:[0-9]+: read tcp .+: i/o timeout)"));
+  EXPECT_EQ(err[1], "Failed to generate model for table t5: invalid connection");
+  EXPECT_EQ(r.files.size(), 11u);
+}
+
+}  // namespace
+}  // namespace tabulon::testing

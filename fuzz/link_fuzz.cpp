@@ -32,20 +32,6 @@ bool isListedMessage(std::string_view message) {
   return false;
 }
 
-bool sameSettings(const LinkSettings& a, const LinkSettings& b) {
-  return a.User == b.User && a.Password == b.Password && a.Network == b.Network &&
-         a.Address == b.Address && a.DatabaseName == b.DatabaseName &&
-         a.SessionSettings == b.SessionSettings && a.charset == b.charset &&
-         a.collation == b.collation && a.connectionAttributes == b.connectionAttributes &&
-         a.loc == b.loc && a.maxAllowedPacket == b.maxAllowedPacket &&
-         a.readTimeout == b.readTimeout && a.timeout == b.timeout &&
-         a.writeTimeout == b.writeTimeout && a.timeTruncate == b.timeTruncate && a.tls == b.tls &&
-         a.allowFallbackToPlaintext == b.allowFallbackToPlaintext && a.compress == b.compress &&
-         a.allowNativePasswords == b.allowNativePasswords &&
-         a.allowCleartextPasswords == b.allowCleartextPasswords &&
-         a.allowOldPasswords == b.allowOldPasswords;
-}
-
 // Passwords made of the bytes the grammar splits at.
 constexpr std::array<std::string_view, 4> kPasswords = {
     "Zq7/Pw?tls=Kx@9",
@@ -121,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const LinkSettings& s = *first;
-  require(sameSettings(s, *second), "same settings twice", link);
+  require(s == *second, "same settings twice", link);
   require(!s.Network.empty(), "a network is always set", link);
   require(!s.Address.empty(), "an address is always set", link);
   require(s.Network != "tcp" || s.Address.find(':') != std::string::npos,

@@ -12,7 +12,7 @@
 #include "fuzz_check.hpp"
 #include "model/go_names.hpp"
 #include "model/names.hpp"
-#include "text/unicode.hpp"
+#include "text/go_grammar.hpp"
 #include "text/utf8.hpp"
 
 namespace {

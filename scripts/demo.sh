@@ -5,19 +5,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
 
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target tabulon
 
 demo="$root/demo"
-sandbox=$(mktemp -d /tmp/tabulon-demo.XXXXXX)
-cleanup() {
-  bash scripts/mariadb-sandbox.sh stop "$sandbox" || true
-  rm -rf "$sandbox"
-}
-trap cleanup EXIT
-eval "$(bash scripts/mariadb-sandbox.sh start "$sandbox")"
+start_sandbox tabulon-demo
 
 mariadb --no-defaults --default-character-set=utf8mb4 -uroot --socket="$TABULON_TEST_SOCKET" <<SQL
 DROP DATABASE IF EXISTS shop;

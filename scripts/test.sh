@@ -8,6 +8,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
 
 bash scripts/setup.sh
 
@@ -59,13 +61,7 @@ MANWIDTH=80 man -l "$scratch/usr/share/man/man1/tabulon.1.gz" </dev/null 2>&1 |
 rm -rf "$scratch"
 echo "package: $deb (Depends: $depends)"
 
-sandbox=$(mktemp -d /tmp/tabulon-sandbox.XXXXXX)
-cleanup() {
-  bash scripts/mariadb-sandbox.sh stop "$sandbox" || true
-  rm -rf "$sandbox"
-}
-trap cleanup EXIT
-eval "$(bash scripts/mariadb-sandbox.sh start "$sandbox")"
+start_sandbox tabulon-sandbox
 # The Go tests compile GORM once into this cache and reuse it.
 export TABULON_GOCACHE=$sandbox/gocache
 

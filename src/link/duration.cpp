@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "link/link_messages.hpp"
 #include "text/hex.hpp"
@@ -44,6 +45,54 @@ std::uint64_t fractionNanoseconds(std::string_view digits, std::uint64_t unit) {
   return carry;
 }
 
+// One number and its unit, as written: "1.5h" is {"1", "5", "h"}.
+struct Group {
+  std::string_view integer_digits;
+  std::string_view fraction_digits;
+  std::string_view unit_name;  // empty when the unit is missing
+};
+
+// Reads one group from the front of `s` and removes it; std::nullopt when
+// `s` starts with no number.
+std::optional<Group> readGroup(std::string_view& s) {
+  if (!isDigit(s.front()) && s.front() != '.') return std::nullopt;
+  Group group;
+  std::size_t i = 0;
+  while (i < s.size() && isDigit(s[i])) ++i;
+  group.integer_digits = s.substr(0, i);
+  if (i < s.size() && s[i] == '.') {
+    const std::size_t start = ++i;
+    while (i < s.size() && isDigit(s[i])) ++i;
+    group.fraction_digits = s.substr(start, i - start);
+  }
+  if (group.integer_digits.empty() && group.fraction_digits.empty()) return std::nullopt;
+  const std::size_t unit_start = i;
+  while (i < s.size() && !isDigit(s[i]) && s[i] != '.') ++i;
+  group.unit_name = s.substr(unit_start, i - unit_start);
+  s.remove_prefix(i);
+  return group;
+}
+
+const Unit* findUnit(std::string_view name) {
+  for (const Unit& unit : kUnits) {
+    if (unit.name == name) return &unit;
+  }
+  return nullptr;
+}
+
+// The group's magnitude in nanoseconds, or std::nullopt above 2^63. Every
+// partial value is kept at most 2^63, so nothing wraps.
+std::optional<std::uint64_t> groupNanoseconds(const Group& group, std::uint64_t unit) {
+  std::uint64_t value = 0;
+  for (const char c : group.integer_digits) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (kMaxMagnitude - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (value > kMaxMagnitude / unit) return std::nullopt;
+  return value * unit + fractionNanoseconds(group.fraction_digits, unit);
+}
+
 }  // namespace
 
 std::string quoteDurationText(std::string_view s) {
@@ -72,51 +121,24 @@ Result<Duration> parseDuration(std::string_view whole, const Redaction& shown) {
   if (s == "0") return Duration{0};
   if (s.empty()) return invalid(whole, shown);
 
-  // Magnitude in nanoseconds. Every partial value is kept at most 2^63, so
-  // the sums below cannot wrap.
+  // Magnitude in nanoseconds, at most 2^63, so the sum cannot wrap.
   std::uint64_t total = 0;
   while (!s.empty()) {
-    if (!isDigit(s.front()) && s.front() != '.') return invalid(whole, shown);
-
-    std::size_t i = 0;
-    while (i < s.size() && isDigit(s[i])) ++i;
-    const std::string_view integer_digits = s.substr(0, i);
-    std::string_view fraction_digits;
-    if (i < s.size() && s[i] == '.') {
-      const std::size_t start = ++i;
-      while (i < s.size() && isDigit(s[i])) ++i;
-      fraction_digits = s.substr(start, i - start);
-    }
-    if (integer_digits.empty() && fraction_digits.empty()) return invalid(whole, shown);
-
-    const std::size_t unit_start = i;
-    while (i < s.size() && !isDigit(s[i]) && s[i] != '.') ++i;
-    const std::string_view unit_name = s.substr(unit_start, i - unit_start);
-    s.remove_prefix(i);
-    if (unit_name.empty()) {
+    const auto group = readGroup(s);
+    if (!group) return invalid(whole, shown);
+    if (group->unit_name.empty()) {
       return fail(std::string(link_messages::kMissingUnit) + quoteDurationText(shown.show(whole)));
     }
-    const Unit* unit = nullptr;
-    for (const Unit& u : kUnits) {
-      if (u.name == unit_name) unit = &u;
-    }
+    const Unit* unit = findUnit(group->unit_name);
     if (unit == nullptr) {
       return fail(std::string(link_messages::kUnknownUnit) +
-                  quoteDurationText(shown.show(unit_name)) +
+                  quoteDurationText(shown.show(group->unit_name)) +
                   std::string(link_messages::kInDuration) + quoteDurationText(shown.show(whole)));
     }
-
     // The range is checked only once the group's unit is known to be good.
-    std::uint64_t value = 0;
-    for (const char c : integer_digits) {
-      const auto digit = static_cast<std::uint64_t>(c - '0');
-      if (value > (kMaxMagnitude - digit) / 10) return invalid(whole, shown);
-      value = value * 10 + digit;
-    }
-    if (value > kMaxMagnitude / unit->nanoseconds) return invalid(whole, shown);
-    value = value * unit->nanoseconds + fractionNanoseconds(fraction_digits, unit->nanoseconds);
-    if (value > kMaxMagnitude - total) return invalid(whole, shown);
-    total += value;
+    const auto value = groupNanoseconds(*group, unit->nanoseconds);
+    if (!value || *value > kMaxMagnitude - total) return invalid(whole, shown);
+    total += *value;
   }
   if (!negative && total == kMaxMagnitude) return invalid(whole, shown);
   if (negative) {

@@ -29,6 +29,8 @@ struct ShownLink {
   // Set when part of the value is hidden: how messages show it.
   std::optional<std::string> database;
   std::optional<std::string> collation;
+
+  bool operator==(const ShownLink&) const = default;
 };
 
 struct LinkSettings {
@@ -67,6 +69,8 @@ struct LinkSettings {
   Duration writeTimeout{0};
 
   ShownLink shown;
+
+  bool operator==(const LinkSettings&) const = default;
 };
 
 // Parses a connection string. Contacts no server; the only outside lookup is

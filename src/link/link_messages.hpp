@@ -7,6 +7,7 @@
 #include <array>
 #include <string_view>
 
+#include "text/integer.hpp"
 #include "text/percent.hpp"
 
 namespace tabulon::link_messages {
@@ -34,10 +35,8 @@ inline constexpr std::string_view kInDuration = " in duration ";
 // The value, kTimeTruncateError and the duration's message.
 inline constexpr std::string_view kTimeTruncate = "invalid timeTruncate value: ";
 inline constexpr std::string_view kTimeTruncateError = ", error: ";
-// The value, quoted, then kInvalidSyntax or kOutOfRange.
-inline constexpr std::string_view kParseInt = "strconv.ParseInt: parsing ";
-inline constexpr std::string_view kInvalidSyntax = ": invalid syntax";
-inline constexpr std::string_view kOutOfRange = ": value out of range";
+// The value, quoted, then the reason (text/integer.hpp).
+inline constexpr std::string_view kParseInt = kParseIntMessage;
 // kUrlEscapeMessage (text/percent.hpp) and the bad escape, quoted; alone or
 // after one of these three.
 inline constexpr std::string_view kBadAttributes = "invalid connectionAttributes value: ";

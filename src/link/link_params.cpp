@@ -1,17 +1,15 @@
 #include "link/link_params.hpp"
 
-#include <unicode/uchar.h>
-
-#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "link/duration.hpp"
 #include "link/link_messages.hpp"
 #include "link/time_zone.hpp"
-#include "text/go_quote.hpp"
+#include "text/integer.hpp"
 #include "text/percent.hpp"
-#include "text/utf8.hpp"
+#include "text/unicode.hpp"
 
 namespace tabulon {
 namespace {
@@ -51,34 +49,6 @@ constexpr DurationParam kDurationParams[] = {
 
 namespace msg = link_messages;
 
-Result<std::int64_t> parseInt64(std::string_view value, const Redaction& shown) {
-  const std::string prefix = std::string(msg::kParseInt) + quoteText(shown.show(value));
-  // from_chars takes a "-" but no "+", and nothing but digits may follow the
-  // sign.
-  std::string_view number = value;
-  if (number.starts_with('+')) number.remove_prefix(1);
-  const std::string_view digits = number.starts_with('-') ? number.substr(1) : number;
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-    return fail(prefix + std::string(msg::kInvalidSyntax));
-  }
-  std::int64_t parsed = 0;
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed);
-  if (ec == std::errc::result_out_of_range) return fail(prefix + std::string(msg::kOutOfRange));
-  return parsed;
-}
-
-// Lower-cases with the simple Unicode mappings, so that for instance the
-// Kelvin sign reads as "k"; ill-formed bytes read as U+FFFD.
-std::string toLowerSimple(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t pos = 0; pos < s.size();) {
-    const char32_t c = decodeUtf8(s, pos);
-    appendUtf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
-  }
-  return out;
-}
-
 // Percent-decodes a value in query form; a bad escape fails with `context`
 // before the escape's message.
 Result<std::string> decodeValue(std::string_view value, std::string_view context,
@@ -90,7 +60,7 @@ Result<std::string> decodeValue(std::string_view value, std::string_view context
 
 Result<std::string> tlsText(std::string_view value, const Redaction& shown) {
   if (const auto as_bool = parseLinkBool(value)) return *as_bool ? "true" : "false";
-  std::string lower = toLowerSimple(value);
+  std::string lower = lowerCaseText(value);
   if (lower == "skip-verify" || lower == "preferred") return lower;
   return decodeValue(value, msg::kBadTlsName, shown);
 }
@@ -105,22 +75,30 @@ std::vector<std::string> splitAtCommas(std::string_view value) {
   }
 }
 
-Result<void> applyParam(std::string_view key, std::string_view value, LinkSettings& settings,
-                        ParamTexts& texts, const Redaction& shown) {
+// Applies a parameter of kBoolParams or kDurationParams; std::nullopt for
+// any other key.
+std::optional<Result<void>> applyTableParam(std::string_view key, std::string_view value,
+                                            LinkSettings& settings, const Redaction& shown) {
   for (const BoolParam& param : kBoolParams) {
     if (key != param.key) continue;
     const auto parsed = parseLinkBool(value, shown);
-    if (!parsed) return std::unexpected(parsed.error());
+    if (!parsed) return Result<void>(std::unexpected(parsed.error()));
     settings.*param.member = *parsed;
-    return {};
+    return Result<void>{};
   }
   for (const DurationParam& param : kDurationParams) {
     if (key != param.key) continue;
     const auto parsed = parseDuration(value, shown);
-    if (!parsed) return std::unexpected(parsed.error());
+    if (!parsed) return Result<void>(std::unexpected(parsed.error()));
     settings.*param.member = *parsed;
-    return {};
+    return Result<void>{};
   }
+  return std::nullopt;
+}
+
+Result<void> applyParam(std::string_view key, std::string_view value, LinkSettings& settings,
+                        ParamTexts& texts, const Redaction& shown) {
+  if (auto applied = applyTableParam(key, value, settings, shown)) return *applied;
   if (key == "timeTruncate") {
     const auto parsed = parseDuration(value, shown);
     if (!parsed) {
@@ -145,7 +123,7 @@ Result<void> applyParam(std::string_view key, std::string_view value, LinkSettin
     }
     settings.loc = std::move(*decoded);
   } else if (key == "maxAllowedPacket") {
-    const auto parsed = parseInt64(value, shown);
+    const auto parsed = parseInt64(value, shown.show(value));
     if (!parsed) return std::unexpected(parsed.error());
     settings.maxAllowedPacket = *parsed;
   } else if (key == "serverPubKey") {

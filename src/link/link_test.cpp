@@ -255,31 +255,14 @@ TEST(ParseLinkTest, ParameterValues) {
   EXPECT_TRUE(got.SessionSettings.empty());
 }
 
+// The integer rules themselves are tested in text/integer_test.cpp.
 TEST(ParseLinkTest, MaxAllowedPacketRange) {
-  const struct {
-    std::string_view value;
-    std::int64_t want;
-  } cases[] = {
-      {"1024", 1024},
-      {"+1024", 1024},
-      {"-1", -1},
-      {"007", 7},
-      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
-      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
-  };
-  for (const auto& c : cases) {
-    const std::string link = "/shop?maxAllowedPacket=" + std::string(c.value);
-    EXPECT_EQ(parseOk(link).maxAllowedPacket, c.want) << link;
-  }
-  const std::string_view invalid[] = {"+", "-", "1_000", " 1", "1 ", "0x10", "1e3", "--1"};
-  for (const auto value : invalid) {
-    const std::string link = "/shop?maxAllowedPacket=" + std::string(value);
-    const auto got = parseLink(link);
-    ASSERT_FALSE(got.has_value()) << link;
-    EXPECT_EQ(got.error().message,
-              "strconv.ParseInt: parsing \"" + std::string(value) + "\": invalid syntax")
-        << link;
-  }
+  EXPECT_EQ(parseOk("/shop?maxAllowedPacket=+1024").maxAllowedPacket, 1024);
+  EXPECT_EQ(parseOk("/shop?maxAllowedPacket=-9223372036854775808").maxAllowedPacket,
+            std::numeric_limits<std::int64_t>::min());
+  const auto got = parseLink("/shop?maxAllowedPacket=+-5");
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message, R"(strconv.ParseInt: parsing "+-5": invalid syntax)");
 }
 
 TEST(ParseLinkTest, SessionSettingsAreDecodedAndLaterPiecesWin) {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "text/unicode.hpp"
+#include "text/go_grammar.hpp"
 #include "text/utf8.hpp"
 
 namespace tabulon {

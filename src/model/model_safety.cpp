@@ -4,8 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "text/go_grammar.hpp"
 #include "text/go_quote.hpp"
-#include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
 namespace tabulon {

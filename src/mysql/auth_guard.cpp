@@ -8,6 +8,7 @@
 
 #include "mysql/library_internals.hpp"
 #include "mysql/mysql_error.hpp"
+#include "mysql/socket_limits.hpp"
 
 namespace tabulon {
 namespace {

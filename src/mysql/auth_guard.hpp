@@ -16,6 +16,7 @@
 
 #include "error.hpp"
 #include "mysql/auth_methods.hpp"
+#include "mysql/io_wait.hpp"
 #include "mysql/mysql_library.hpp"
 #include "mysql/tls_trust.hpp"
 #include "mysql/warning_sink.hpp"

@@ -159,6 +159,12 @@ constexpr std::array kCollations = {
     Collation{"utf8mb4_0900_ai_ci", 255},
 };
 
+static_assert(kCollations.size() == 143, "the header promises 143 collations");
+static_assert(std::ranges::is_sorted(kCollations, std::ranges::less{}, &Collation::id) &&
+                  std::ranges::adjacent_find(kCollations, std::ranges::equal_to{},
+                                             &Collation::id) == kCollations.end(),
+              "IDs ascend and none repeats");
+
 }  // namespace
 
 std::optional<unsigned int> collationId(std::string_view name) {

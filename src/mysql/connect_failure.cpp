@@ -3,13 +3,13 @@
 #include <errmsg.h>
 #include <netdb.h>
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string_view>
 
 #include "mysql/mysql_error.hpp"
+#include "text/system_reason.hpp"
 
 // The library texts matched here are those of Connector/C 3.3, the version
 // library_internals.cpp is checked against.
@@ -18,7 +18,6 @@ namespace tabulon {
 namespace {
 
 constexpr std::string_view kInvalidConnection = "invalid connection";
-constexpr std::string_view kBadConnection = "bad connection";
 // Kept in front of a server's error that came instead of the greeting while
 // TLS was asked for; the server's number and message follow.
 constexpr std::string_view kUnverifiedError =
@@ -52,10 +51,8 @@ Error dialFailure(std::string_view message, const IoEvents& events, const Endpoi
 
 Error lookupFailure(std::string_view message, const Endpoint& endpoint) {
   const int code = trailingNumber(message).value_or(EAI_NONAME);
-  std::string reason = code == EAI_NONAME ? "no such host" : gai_strerror(code);
-  if (!reason.empty()) {
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  }
+  const std::string reason =
+      code == EAI_NONAME ? "no such host" : lowerFirstLetter(gai_strerror(code));
   return Error{"dial " + endpoint.shown_network + ": lookup " + endpoint.shown_host + ": " +
                reason};
 }

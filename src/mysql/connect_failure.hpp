@@ -7,7 +7,7 @@
 #include "error.hpp"
 #include "mysql/auth_guard.hpp"
 #include "mysql/endpoint.hpp"
-#include "mysql/mysql_library.hpp"
+#include "mysql/io_wait.hpp"
 #include "mysql/warning_sink.hpp"
 
 namespace tabulon {

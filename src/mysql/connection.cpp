@@ -17,8 +17,6 @@ struct ResultCloser {
   void operator()(MYSQL_RES* r) const { mysql_free_result(r); }
 };
 
-constexpr std::string_view kBadConnection = "bad connection";
-
 bool isReadOnlyRefusal(unsigned int number) {
   return number == ER_OPTION_PREVENTS_STATEMENT ||
          number == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION || number == ER_READ_ONLY_MODE;

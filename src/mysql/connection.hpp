@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "error.hpp"
-#include "mysql/mysql_library.hpp"
+#include "mysql/io_wait.hpp"
 #include "mysql/prepared_statement.hpp"
 #include "mysql/warning_sink.hpp"
 

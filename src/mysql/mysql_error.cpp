@@ -2,8 +2,9 @@
 
 #include <errmsg.h>
 
-#include <cctype>
 #include <cstring>
+
+#include "text/system_reason.hpp"
 
 namespace tabulon {
 
@@ -25,12 +26,6 @@ Error formatMysqlError(unsigned int number, std::string_view sqlstate, std::stri
   return Error{std::move(text)};
 }
 
-std::string systemReason(int errnum) {
-  std::string reason = std::strerror(errnum);
-  if (!reason.empty()) {
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  }
-  return reason;
-}
+std::string systemReason(int errnum) { return lowerFirstLetter(std::strerror(errnum)); }
 
 }  // namespace tabulon

@@ -9,6 +9,9 @@
 
 namespace tabulon {
 
+// What a query or write on a connection that is already broken fails with.
+inline constexpr std::string_view kBadConnection = "bad connection";
+
 // True for errors raised by the client library itself rather than sent by
 // the server (2000-2999 and 5000-5999).
 bool isClientError(unsigned int number);

@@ -1,33 +1,14 @@
 #include "mysql/session_setup.hpp"
 
-#include <charconv>
 #include <limits>
 #include <optional>
 #include <string>
 
 #include "text/go_quote.hpp"
+#include "text/integer.hpp"
 
 namespace tabulon {
 namespace {
-
-// `text` as a signed 64-bit decimal integer (an optional sign, then
-// digits), or the error naming why it is not one.
-Result<std::int64_t> parseInteger(std::string_view text) {
-  const std::string prefix = "strconv.ParseInt: parsing " + quoteText(text) + ": ";
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  // from_chars takes a "-" but no "+", and no sign after a "+".
-  if (text.starts_with('+')) {
-    ++first;
-    if (first != last && *first == '-') return fail(prefix + "invalid syntax");
-  }
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(first, last, value);
-  if (end != last || first == last) return fail(prefix + "invalid syntax");
-  if (ec == std::errc::result_out_of_range) return fail(prefix + "value out of range");
-  if (ec != std::errc()) return fail(prefix + "invalid syntax");
-  return value;
-}
 
 // Runs a statement whose rows, if any, do not matter.
 Result<void> run(Connection& connection, std::string_view sql) {
@@ -37,7 +18,7 @@ Result<void> run(Connection& connection, std::string_view sql) {
 }  // namespace
 
 Result<std::int64_t> packetLimitFromAnswer(std::string_view answer) {
-  auto value = parseInteger(answer);
+  auto value = parseInt64(answer);
   if (!value) {
     return fail("invalid max_allowed_packet value (" + quoteText(answer) +
                 "): " + value.error().message);

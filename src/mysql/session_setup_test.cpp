@@ -21,20 +21,10 @@ TEST(SessionSetupTest, PacketLimitFromAnswer) {
       {"-5", "-6"},
       {"+5", "4"},
       {"-9223372036854775808", "-9223372036854775808"},
-      {"+-5",
-       "invalid max_allowed_packet value (\"+-5\"): strconv.ParseInt: parsing \"+-5\": invalid "
-       "syntax"},
+      // The integer rules themselves are tested in text/integer_test.cpp.
       {"5 ",
        "invalid max_allowed_packet value (\"5 \"): strconv.ParseInt: parsing \"5 \": invalid "
        "syntax"},
-      {"abc",
-       "invalid max_allowed_packet value (\"abc\"): strconv.ParseInt: parsing \"abc\": invalid "
-       "syntax"},
-      {"",
-       "invalid max_allowed_packet value (\"\"): strconv.ParseInt: parsing \"\": invalid syntax"},
-      {"99999999999999999999",
-       "invalid max_allowed_packet value (\"99999999999999999999\"): strconv.ParseInt: parsing "
-       "\"99999999999999999999\": value out of range"},
   };
   for (const auto& c : cases) {
     auto got = packetLimitFromAnswer(c.input);
@@ -42,26 +32,15 @@ TEST(SessionSetupTest, PacketLimitFromAnswer) {
   }
 }
 
+// The table's size and order are checked where it is written; here a few
+// names known from the server side, the default, and the matching rules.
 TEST(SessionSetupTest, CollationTable) {
-  const struct {
-    std::string input;
-    unsigned int want;  // 0: unknown
-  } cases[] = {
-      {"big5_chinese_ci", 1},
-      {"utf8_general_ci", 33},
-      {"utf8mb4_general_ci", 45},
-      {"latin1_swedish_ci", 8},
-      {"binary", 63},
-      {"utf8mb4_unicode_ci", 224},
-      {"utf8mb4_0900_ai_ci", 255},
-      {"cp1250_polish_ci", 99},
-      {"utf8_unicode_ci", 192},
-      {"utf8_general_mysql500_ci", 223},
-      {"gb18030_unicode_520_ci", 250},
-      {"UTF8MB4_BIN", 0},
-      {"nonsense", 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(collationId(c.input).value_or(0), c.want) << c.input;
+  EXPECT_EQ(collationId("utf8mb4_general_ci"), kDefaultCollationId);
+  EXPECT_EQ(collationId("big5_chinese_ci"), 1u);
+  EXPECT_EQ(collationId("binary"), 63u);
+  EXPECT_EQ(collationId("utf8mb4_0900_ai_ci"), 255u);
+  EXPECT_EQ(collationId("UTF8MB4_BIN"), std::nullopt);  // names match case-sensitively
+  EXPECT_EQ(collationId("nonsense"), std::nullopt);
 }
 
 TEST(SessionSetupTest, AuthenticationMethodTable) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/go_quote.hpp"
+#include "text/system_reason.hpp"
 
 namespace tabulon {
 
@@ -12,10 +13,8 @@ Error pathError(std::string_view op, std::string_view path, int errnum) {
   // strerrordesc_np gives the English text whatever the locale, and unlike
   // strerror it keeps no shared buffer.
   const char* description = strerrordesc_np(errnum);
-  std::string message = description ? std::string(description) : "errno " + std::to_string(errnum);
-  if (!message.empty() && message[0] >= 'A' && message[0] <= 'Z') {
-    message[0] = static_cast<char>(message[0] - 'A' + 'a');
-  }
+  const std::string message =
+      description ? lowerFirstLetter(description) : "errno " + std::to_string(errnum);
   std::string text;
   text.reserve(op.size() + path.size() + message.size() + 3);
   text.append(op).append(" ").append(path).append(": ").append(message);

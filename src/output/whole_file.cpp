@@ -12,26 +12,10 @@
 #include "output/path_error.hpp"
 #include "output/regular_file.hpp"
 #include "unique_fd.hpp"
+#include "write_all.hpp"
 
 namespace tabulon {
 namespace {
-
-// Writes all of `bytes`, retrying after interruptions and short writes;
-// returns 0 or the errno of the failure.
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      // A write of nothing to a regular file means it cannot grow.
-      return n < 0 ? errno : EIO;
-    }
-  }
-  return 0;
-}
 
 // The directory part of `path` with its trailing "/", or "" for a path
 // without one.

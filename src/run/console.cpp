@@ -8,22 +8,13 @@
 #include <string>
 
 #include "text/log_line.hpp"
+#include "write_all.hpp"
 
 namespace tabulon {
 namespace {
 
-// Writes all of `text` to `fd`, retrying after interruptions and short
-// writes. Console errors are ignored: there is nowhere left to report them.
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// Console errors are ignored: there is nowhere left to report them.
+void writeOut(int fd, std::string_view text) { static_cast<void>(writeAll(fd, text)); }
 
 std::tm localNow() {
   const std::time_t now = std::time(nullptr);
@@ -35,15 +26,15 @@ std::tm localNow() {
 }  // namespace
 
 void logLine(std::string_view message) {
-  writeAll(STDERR_FILENO, formatLogLine(localNow(), message));
+  writeOut(STDERR_FILENO, formatLogLine(localNow(), message));
 }
 
-void printText(std::string_view text) { writeAll(STDOUT_FILENO, text); }
+void printText(std::string_view text) { writeOut(STDOUT_FILENO, text); }
 
-void printError(std::string_view text) { writeAll(STDERR_FILENO, text); }
+void printError(std::string_view text) { writeOut(STDERR_FILENO, text); }
 
 void ConsoleWarnings::warn(std::string_view message) {
-  writeAll(STDERR_FILENO, formatWarningLine(localNow(), message));
+  writeOut(STDERR_FILENO, formatWarningLine(localNow(), message));
 }
 
 void fatalStop(std::string_view message, std::string_view cause, std::source_location where) {
@@ -58,7 +49,7 @@ void fatalStop(std::string_view message, std::string_view cause, std::source_loc
   std::string place = formatSourcePlace(where);
   place.resize(place.size() - 2);  // the trace line ends at the line number
   report += place + '\n';
-  writeAll(STDERR_FILENO, report);
+  writeOut(STDERR_FILENO, report);
   std::_Exit(2);
 }
 

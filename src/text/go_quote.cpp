@@ -17,6 +17,31 @@ bool isPrintable(char32_t c) {
   return (U_GET_GC_MASK(static_cast<UChar32>(c)) & kGraphic) != 0;
 }
 
+// Appends the escape for a code point that does not print as itself: the
+// one-letter form where there is one, else \x, \u or \U and hex digits.
+void appendEscape(std::string& out, char32_t c) {
+  constexpr std::string_view kLetterEscapes[][2] = {
+      {"\a", "\\a"}, {"\b", "\\b"}, {"\f", "\\f"}, {"\n", "\\n"},
+      {"\r", "\\r"}, {"\t", "\\t"}, {"\v", "\\v"},
+  };
+  for (const auto& [raw, escaped] : kLetterEscapes) {
+    if (c == static_cast<char32_t>(raw[0])) {
+      out += escaped;
+      return;
+    }
+  }
+  if (c < 0x80) {
+    out += "\\x";
+    appendHex(out, c, 2);
+  } else if (c < 0x10000) {
+    out += "\\u";
+    appendHex(out, c, 4);
+  } else {
+    out += "\\U";
+    appendHex(out, c, 8);
+  }
+}
+
 }  // namespace
 
 std::string quoteText(std::string_view s) {
@@ -37,40 +62,7 @@ std::string quoteText(std::string_view s) {
     } else if (isPrintable(c)) {
       out.append(s.substr(start, len));
     } else {
-      switch (c) {
-        case '\a':
-          out += "\\a";
-          break;
-        case '\b':
-          out += "\\b";
-          break;
-        case '\f':
-          out += "\\f";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        case '\v':
-          out += "\\v";
-          break;
-        default:
-          if (c < 0x80) {
-            out += "\\x";
-            appendHex(out, c, 2);
-          } else if (c < 0x10000) {
-            out += "\\u";
-            appendHex(out, c, 4);
-          } else {
-            out += "\\U";
-            appendHex(out, c, 8);
-          }
-      }
+      appendEscape(out, c);
     }
   }
   out += '"';

@@ -70,6 +70,74 @@ bool overflowsDouble(std::string_view number) {
   return !std::isfinite(std::strtod(text.c_str(), nullptr));
 }
 
+// Copies the run of number bytes at `pos`, or "0" in its place for a number
+// that overflows a double; returns the position after the run. Outside
+// strings only such numbers are rewritten: stray bytes there are syntax
+// errors and must stay so.
+std::size_t copyNumber(std::string_view json, std::size_t pos, std::string& out) {
+  std::size_t end = pos;
+  while (end < json.size() && isNumberByte(json[end])) ++end;
+  const std::string_view run = json.substr(pos, end - pos);
+  if (isJsonNumber(run) && overflowsDouble(run)) {
+    out += '0';
+  } else {
+    out.append(run);
+  }
+  return end;
+}
+
+// Copies the escape that starts with the backslash at `pos` inside a
+// string, with a lone surrogate replaced; returns the position after it.
+std::size_t copyEscape(std::string_view json, std::size_t pos, std::string& out) {
+  const auto unit = unicodeEscapeAt(json, pos);
+  if (!unit) {
+    // Any other escape is two characters; copying the escaped one here
+    // keeps an escaped quote or backslash from being read as a string
+    // boundary or as the start of another escape. A non-ASCII byte after
+    // the backslash is an invalid escape; it is left to the UTF-8 repair so
+    // that the output stays well-formed.
+    out += json[pos];
+    ++pos;
+    if (pos < json.size() && static_cast<unsigned char>(json[pos]) < 0x80) {
+      out += json[pos];
+      ++pos;
+    }
+    return pos;
+  }
+  if (isHighSurrogate(*unit)) {
+    const auto next = unicodeEscapeAt(json, pos + 6);
+    if (next && isLowSurrogate(*next)) {
+      out.append(json.substr(pos, 12));
+      return pos + 12;
+    }
+    // Only the high half is replaced; whatever follows is looked at on its
+    // own, as it may start a proper pair.
+    out.append(kReplacementEscape);
+  } else if (isLowSurrogate(*unit)) {
+    out.append(kReplacementEscape);
+  } else {
+    out.append(json.substr(pos, 6));
+  }
+  return pos + 6;
+}
+
+// Copies the character at `pos` inside a string (neither a quote nor a
+// backslash), an ill-formed byte as U+FFFD; returns the position after it.
+std::size_t copyStringCharacter(std::string_view json, std::size_t pos, std::string& out) {
+  if (static_cast<unsigned char>(json[pos]) < 0x80) {
+    // Control bytes included: the parser rejects them in strings.
+    out += json[pos];
+    return pos + 1;
+  }
+  const std::size_t len = wellFormedLength(json, pos);
+  if (len == 0) {
+    out.append(kReplacementBytes);
+    return pos + 1;
+  }
+  out.append(json.substr(pos, len));
+  return pos + len;
+}
+
 }  // namespace
 
 std::string repairJson(std::string_view json) {
@@ -79,81 +147,19 @@ std::string repairJson(std::string_view json) {
   std::size_t pos = 0;
   while (pos < json.size()) {
     const char c = json[pos];
-    if (!in_string) {
-      // Outside strings only overflowing numbers are rewritten: stray bytes
-      // there are syntax errors and must stay so.
-      if (isNumberByte(c)) {
-        std::size_t end = pos;
-        while (end < json.size() && isNumberByte(json[end])) ++end;
-        const std::string_view run = json.substr(pos, end - pos);
-        if (isJsonNumber(run) && overflowsDouble(run)) {
-          out += '0';
-        } else {
-          out.append(run);
-        }
-        pos = end;
-        continue;
-      }
-      if (c == '"') in_string = true;
+    if (!in_string && isNumberByte(c)) {
+      pos = copyNumber(json, pos, out);
+    } else if (c == '"') {
+      in_string = !in_string;
       out += c;
       ++pos;
-      continue;
-    }
-    if (c == '"') {
-      in_string = false;
+    } else if (!in_string) {
       out += c;
       ++pos;
-      continue;
-    }
-    if (c == '\\') {
-      const auto unit = unicodeEscapeAt(json, pos);
-      if (!unit) {
-        // Any other escape is two characters; copying the escaped one here
-        // keeps an escaped quote or backslash from being read as a string
-        // boundary or as the start of another escape. A non-ASCII byte
-        // after the backslash is an invalid escape; it is left to the
-        // UTF-8 repair below so that the output stays well-formed.
-        out += c;
-        ++pos;
-        if (pos < json.size() && static_cast<unsigned char>(json[pos]) < 0x80) {
-          out += json[pos];
-          ++pos;
-        }
-        continue;
-      }
-      if (isHighSurrogate(*unit)) {
-        const auto next = unicodeEscapeAt(json, pos + 6);
-        if (next && isLowSurrogate(*next)) {
-          out.append(json.substr(pos, 12));
-          pos += 12;
-        } else {
-          // Only the high half is replaced; whatever follows is looked at
-          // on its own, as it may start a proper pair.
-          out.append(kReplacementEscape);
-          pos += 6;
-        }
-      } else if (isLowSurrogate(*unit)) {
-        out.append(kReplacementEscape);
-        pos += 6;
-      } else {
-        out.append(json.substr(pos, 6));
-        pos += 6;
-      }
-      continue;
-    }
-    if (static_cast<unsigned char>(c) < 0x80) {
-      // Control bytes included: the parser rejects them in strings.
-      out += c;
-      ++pos;
-      continue;
-    }
-    const std::size_t len = wellFormedLength(json, pos);
-    if (len == 0) {
-      out.append(kReplacementBytes);
-      ++pos;
+    } else if (c == '\\') {
+      pos = copyEscape(json, pos, out);
     } else {
-      out.append(json.substr(pos, len));
-      pos += len;
+      pos = copyStringCharacter(json, pos, out);
     }
   }
   return out;

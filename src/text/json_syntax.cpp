@@ -114,100 +114,128 @@ std::string_view endMessage(Want want, char container) {
   return "";
 }
 
-std::optional<JsonSyntaxError> walk(std::string_view s) {
-  std::vector<char> open;  // '{' or '[' for each container being read
-  Want want = Want::kValue;
-  std::size_t pos = 0;
-  std::optional<JsonSyntaxError> failure;
-  const auto afterValue = [&] { want = open.empty() ? Want::kEnd : Want::kCommaOrClose; };
-  for (;;) {
-    while (pos < s.size() && isSpace(s[pos])) ++pos;
-    if (pos == s.size()) {
-      if (want == Want::kEnd) return std::nullopt;
-      return JsonSyntaxError{pos, std::string(endMessage(want, open.empty() ? ' ' : open.back()))};
-    }
-    const char c = s[pos];
-    switch (want) {
-      case Want::kEnd:
-        return JsonSyntaxError{pos, "unexpected text after the value"};
-      case Want::kColon:
-        if (c != ':') return JsonSyntaxError{pos, "expected ':' after the member name"};
-        ++pos;
-        want = Want::kValue;
-        continue;
-      case Want::kCommaOrClose: {
-        const bool object = open.back() == '{';
-        if (c == ',') {
-          ++pos;
-          want = object ? Want::kKey : Want::kValue;
-        } else if (c == (object ? '}' : ']')) {
-          ++pos;
-          open.pop_back();
-          afterValue();
-        } else {
-          return JsonSyntaxError{pos, object ? "expected ',' or '}' after object member"
-                                             : "expected ',' or ']' after array element"};
-        }
-        continue;
+// Reads a JSON text token by token, knowing at each point what may come
+// next; the first token that does not fit ends the walk with its error.
+class Walker {
+ public:
+  explicit Walker(std::string_view s) : s_(s) {}
+
+  std::optional<JsonSyntaxError> run() {
+    for (;;) {
+      while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
+      if (pos_ == s_.size()) {
+        if (want_ == Want::kEnd) return std::nullopt;
+        return JsonSyntaxError{pos_,
+                               std::string(endMessage(want_, open_.empty() ? ' ' : open_.back()))};
       }
+      if (auto failure = step(s_[pos_])) return failure;
+    }
+  }
+
+ private:
+  using Step = std::optional<JsonSyntaxError>;
+
+  Step step(char c) {
+    switch (want_) {
+      case Want::kEnd:
+        return JsonSyntaxError{pos_, "unexpected text after the value"};
+      case Want::kColon:
+        if (c != ':') return JsonSyntaxError{pos_, "expected ':' after the member name"};
+        ++pos_;
+        want_ = Want::kValue;
+        return std::nullopt;
+      case Want::kCommaOrClose:
+        return commaOrClose(c);
       case Want::kKeyOrClose:
       case Want::kKey:
-        if (c == '}' && want == Want::kKeyOrClose) {
-          ++pos;
-          open.pop_back();
-          afterValue();
-          continue;
-        }
-        if (c != '"') {
-          return JsonSyntaxError{pos, want == Want::kKeyOrClose
-                                          ? "expected a member name in double quotes or '}'"
-                                          : "expected a member name in double quotes"};
-        }
-        pos = scanString(s, pos, failure);
-        if (failure) return failure;
-        want = Want::kColon;
-        continue;
+        return key(c);
       case Want::kValueOrClose:
-        if (c == ']') {
-          ++pos;
-          open.pop_back();
-          afterValue();
-          continue;
-        }
-        break;
+        if (c == ']') return close();
+        return value(c);
       case Want::kValue:
-        break;
+        return value(c);
     }
-    // A value.
+    return std::nullopt;
+  }
+
+  Step commaOrClose(char c) {
+    const bool object = open_.back() == '{';
+    if (c == ',') {
+      ++pos_;
+      want_ = object ? Want::kKey : Want::kValue;
+      return std::nullopt;
+    }
+    if (c == (object ? '}' : ']')) return close();
+    return JsonSyntaxError{pos_, object ? "expected ',' or '}' after object member"
+                                        : "expected ',' or ']' after array element"};
+  }
+
+  Step key(char c) {
+    if (c == '}' && want_ == Want::kKeyOrClose) return close();
+    if (c != '"') {
+      return JsonSyntaxError{pos_, want_ == Want::kKeyOrClose
+                                       ? "expected a member name in double quotes or '}'"
+                                       : "expected a member name in double quotes"};
+    }
+    Step failure;
+    pos_ = scanString(s_, pos_, failure);
+    if (failure) return failure;
+    want_ = Want::kColon;
+    return std::nullopt;
+  }
+
+  Step value(char c) {
     if (c == '{' || c == '[') {
-      open.push_back(c);
-      ++pos;
-      want = c == '{' ? Want::kKeyOrClose : Want::kValueOrClose;
-      continue;
+      open_.push_back(c);
+      ++pos_;
+      want_ = c == '{' ? Want::kKeyOrClose : Want::kValueOrClose;
+      return std::nullopt;
     }
+    Step failure;
     if (c == '"') {
-      pos = scanString(s, pos, failure);
+      pos_ = scanString(s_, pos_, failure);
     } else if (c == '-' || isDigit(c)) {
-      pos = scanNumber(s, pos, failure);
-    } else {
-      bool matched = false;
-      for (const std::string_view word : {"true", "false", "null"}) {
-        if (s.substr(pos).starts_with(word)) {
-          pos += word.size();
-          matched = true;
-          break;
-        }
-      }
-      if (!matched) return JsonSyntaxError{pos, "expected a value"};
+      pos_ = scanNumber(s_, pos_, failure);
+    } else if (!skipWord()) {
+      return JsonSyntaxError{pos_, "expected a value"};
     }
     if (failure) return failure;
     afterValue();
+    return std::nullopt;
   }
-}
+
+  // Steps over "true", "false" or "null" at the position, if one is there.
+  bool skipWord() {
+    for (const std::string_view word : {"true", "false", "null"}) {
+      if (s_.substr(pos_).starts_with(word)) {
+        pos_ += word.size();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Steps over the closing bracket of the innermost container.
+  Step close() {
+    ++pos_;
+    open_.pop_back();
+    afterValue();
+    return std::nullopt;
+  }
+
+  void afterValue() { want_ = open_.empty() ? Want::kEnd : Want::kCommaOrClose; }
+
+  std::string_view s_;
+  std::vector<char> open_;  // '{' or '[' for each container being read
+  Want want_ = Want::kValue;
+  std::size_t pos_ = 0;
+};
 
 }  // namespace
 
-std::optional<JsonSyntaxError> findJsonSyntaxError(std::string_view json) { return walk(json); }
+std::optional<JsonSyntaxError> findJsonSyntaxError(std::string_view json) {
+  return Walker(json).run();
+}
 
 std::string textPlace(std::string_view text, std::size_t offset) {
   std::size_t line = 1;

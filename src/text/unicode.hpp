@@ -22,19 +22,6 @@ char32_t simpleTitlecase(char32_t c);
 // The White_Space property.
 bool isUnicodeWhiteSpace(char32_t c);
 
-// Letters and digits as Go's grammar counts them: a letter is "_" or any
-// code point of a general category L*, a digit any code point of Nd.
-bool isGoLetter(char32_t c);
-bool isGoDigit(char32_t c);
-
-// True when `s` is a Go identifier: a letter followed by letters and digits.
-// Keywords are identifiers here; the empty text and ill-formed UTF-8 are not.
-bool isGoIdentifier(std::string_view s);
-
-// True when every code point of `s` is a Go letter or digit (the empty text
-// included). Unlike isGoIdentifier, a leading digit is allowed.
-bool isMadeOfGoIdentifierCharacters(std::string_view s);
-
 // `s` with every code point replaced by its simple lowercase mapping and
 // every ill-formed byte by U+FFFD; the result is well-formed UTF-8.
 std::string lowerCaseText(std::string_view s);

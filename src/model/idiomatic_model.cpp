@@ -79,7 +79,14 @@ std::string goName(std::string_view name) {
   return exportedGoName(dropNonIdentifierCharacters(toGoCamelCase(name)));
 }
 
-std::string parenthesized(std::string_view sql) { return "(" + std::string(sql) + ")"; }
+// Appended piece by piece: GCC 12 at -O3 misreads "(" + text as an
+// overlapping copy.
+std::string parenthesized(std::string_view sql) {
+  std::string out;
+  out.reserve(sql.size() + 2);
+  out.append("(").append(sql).append(")");
+  return out;
+}
 
 std::string literalDefault(const std::string& value, GoKind kind) {
   switch (kind) {
@@ -179,7 +186,7 @@ IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDes
         .FieldName = field_name,
         .GormTag = buildIdiomaticGormTag(col, field_name, type.Kind, default_text),
         .JsonTag = toCamelCaseLower(col.ColumnName),
-        .GoType = (pointer ? "*" : "") + std::string(type.Name),
+        .GoType = std::string(pointer ? "*" : "").append(type.Name),
         .Comment = col.ColumnComment,
     };
     data.Columns.push_back(std::move(field));

@@ -286,6 +286,8 @@ bool isRefusal(const std::string& message) {
          (message.starts_with("table \"") &&
           message.find("\" cannot be named in GORM's Table(), which reads ") !=
               std::string::npos) ||
+         has("column \"",
+             " cannot be named in GORM's statements, which read a \".\" as a qualifier") ||
          (message.starts_with("tables \"") &&
           message.find("\" both declare ") != std::string::npos);
 }

@@ -94,4 +94,14 @@ Result<void> checkModelSafety(const ModelTemplateData& data,
   return {};
 }
 
+Result<void> checkGormCanWriteColumns(const std::vector<ColumnInfo>& columns) {
+  for (const ColumnInfo& col : columns) {
+    if (col.ColumnName.find('.') != std::string::npos) {
+      return fail("column " + quoteText(col.ColumnName) +
+                  " cannot be named in GORM's statements, which read a \".\" as a qualifier");
+    }
+  }
+  return {};
+}
+
 }  // namespace tabulon

@@ -39,6 +39,13 @@ namespace tabulon {
 [[nodiscard]] Result<void> checkModelSafety(const ModelTemplateData& data,
                                             const std::vector<ColumnInfo>& columns);
 
+// For models that GORM writes rows through (the idiomatic style): fails
+// when a column name holds a ".", which GORM's MySQL quoting reads as the
+// separator of a table and a column, so an insert or update would name
+// another column:
+// column "a.b" cannot be named in GORM's statements, which read a "." as a qualifier
+[[nodiscard]] Result<void> checkGormCanWriteColumns(const std::vector<ColumnInfo>& columns);
+
 }  // namespace tabulon
 
 #endif  // TABULON_MODEL_MODEL_SAFETY_HPP_

@@ -111,5 +111,14 @@ TEST(ModelSafetyTest, RefusesNamesAndDefaultsThatBreakOutOfTheirPlace) {
   }
 }
 
+TEST(ModelSafetyTest, GormWritesNoColumnWhoseNameHoldsADot) {
+  EXPECT_TRUE(checkGormCanWriteColumns({named("a b"), named("max-access"), named("x$")}));
+  const Result<void> got = checkGormCanWriteColumns({named("ok"), named("a.b")});
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(
+      got.error().message,
+      R"(column "a.b" cannot be named in GORM's statements, which read a "." as a qualifier)");
+}
+
 }  // namespace
 }  // namespace tabulon

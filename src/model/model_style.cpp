@@ -38,6 +38,11 @@ class IdiomaticStyle final : public ModelStyle {
     if (auto safe = checkModelSafety(model.Data, model.CheckedColumns); !safe) {
       return std::unexpected(safe.error());
     }
+    // Rows are written back through this model, so every column must be one
+    // GORM can name.
+    if (auto writable = checkGormCanWriteColumns(model.CheckedColumns); !writable) {
+      return std::unexpected(writable.error());
+    }
     return RenderedModel{renderIdiomaticFile(model.Data, model.TableComment, target.ModulePath),
                          packageLevelNames(model.Data)};
   }

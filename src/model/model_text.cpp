@@ -1,5 +1,6 @@
 #include "model/model_text.hpp"
 
+#include <cstddef>
 #include <string_view>
 
 #include "model/go_comment.hpp"
@@ -7,15 +8,76 @@
 namespace tabulon {
 namespace {
 
-// The fixed pieces of a model file up to its struct line, shared by the
-// renderer and by isGeneratedModel, so that the two cannot drift apart.
-constexpr std::string_view kPackageClause = "package ";
-constexpr std::string_view kImportsOpen = "\n\nimport (\n";
-constexpr std::string_view kImportStart = "\t\"";
-constexpr std::string_view kImportEnd = "\"\n";
-constexpr std::string_view kImportsClose = ")\n\n// ";
-constexpr std::string_view kModelComment = "表的Model\ntype ";
-constexpr std::string_view kStructOpen = " struct {\n";
+// The model file as it is written, with placeholders "${key}" that render
+// fills in. The lines inside start with tab characters, as gofmt writes them.
+constexpr std::string_view kModelTemplate = R"(package ${package}
+
+import (
+${imports})
+
+// ${struct} ${table}表的Model
+type ${struct} struct {
+${fields}}
+
+// 配置信息
+type ${struct}Config struct {
+	Db    string
+	Table string
+}
+
+// 获取配置
+func Get${struct}Config() ${struct}Config {
+	return ${struct}Config{
+		Db:    core.${const},
+		Table: "${table}",
+	}
+}
+
+// 创建新的Model实例
+func New${struct}Model() *gorm.DB {
+	return svc.NewDb(Get${struct}Config().Db).Table(Get${struct}Config().Table)
+}
+)";
+
+// One line of the import block, and one field of the model struct; the
+// comment, when there is one, takes its "// " along.
+constexpr std::string_view kImportTemplate = R"(	"${path}"
+)";
+constexpr std::string_view kFieldTemplate =
+    R"(	${field} ${type} `gorm:"${gorm}" json:"${json}"` ${comment}
+)";
+
+// The fixed text of `tmpl` between its placeholders number `index - 1` and
+// `index` (from the start for index 0).
+constexpr std::string_view literalPiece(std::string_view tmpl, std::size_t index) {
+  for (; index > 0; --index) tmpl.remove_prefix(tmpl.find('}', tmpl.find("${")) + 1);
+  return tmpl.substr(0, tmpl.find("${"));
+}
+
+// The fixed pieces of a model file up to its struct line, taken from the
+// template so that isGeneratedModel cannot drift apart from the renderer.
+constexpr std::string_view kPackageClause = literalPiece(kModelTemplate, 0);
+constexpr std::string_view kImportsOpen = literalPiece(kModelTemplate, 1);
+constexpr std::string_view kImportsClose = literalPiece(kModelTemplate, 2);
+constexpr std::string_view kModelComment = literalPiece(kModelTemplate, 4);
+constexpr std::string_view kStructOpen = literalPiece(kModelTemplate, 5);
+constexpr std::string_view kImportStart = literalPiece(kImportTemplate, 0);
+constexpr std::string_view kImportEnd = literalPiece(kImportTemplate, 1);
+// isGeneratedModel reads "<struct> <table>" between these two pieces.
+static_assert(literalPiece(kModelTemplate, 3) == " ");
+
+// Appends `tmpl` with each placeholder replaced by what `expand` appends
+// for its key. Values are not scanned again, so a "${" in them stays text.
+template <typename Expand>
+void fill(std::string& out, std::string_view tmpl, const Expand& expand) {
+  for (std::size_t open = tmpl.find("${"); open != std::string_view::npos; open = tmpl.find("${")) {
+    const std::size_t close = tmpl.find('}', open);
+    out.append(tmpl.substr(0, open));
+    expand(tmpl.substr(open + 2, close - open - 2));
+    tmpl.remove_prefix(close + 1);
+  }
+  out.append(tmpl);
+}
 
 // Every line of the comment must stay a comment line: a line break (with the
 // carriage return before it, if any) continues the comment on the next line.
@@ -31,58 +93,34 @@ void appendComment(std::string& out, std::string_view comment) {
   appendCommentLine(out, comment.substr(start));
 }
 
-void render(std::string& out, const ModelTemplateData& d) {
-  const std::string_view name = d.StructName;
-  out.append(kPackageClause);
-  out.append(d.PackageName);
-  out.append(kImportsOpen);
-  for (const std::string& path : d.Imports) {
-    out.append(kImportStart);
-    out.append(path);
-    out.append(kImportEnd);
-  }
-  out.append(kImportsClose);
-  out.append(name);
-  out.append(" ");
-  out.append(d.TableName);
-  out.append(kModelComment);
-  out.append(name);
-  out.append(kStructOpen);
-  for (const ColumnField& f : d.Columns) {
-    out.append("\t");
-    out.append(f.FieldName);
-    out.append(" ");
-    out.append(f.GoType);
-    out.append(" `gorm:\"");
-    appendTagValue(out, f.GormTag);
-    out.append("\" json:\"");
-    appendTagValue(out, f.JsonTag);
-    out.append("\"` ");
-    if (!f.Comment.empty()) {
+void appendField(std::string& out, const ColumnField& f) {
+  fill(out, kFieldTemplate, [&](std::string_view key) {
+    if (key == "field") out.append(f.FieldName);
+    if (key == "type") out.append(f.GoType);
+    if (key == "gorm") appendTagValue(out, f.GormTag);
+    if (key == "json") appendTagValue(out, f.JsonTag);
+    if (key == "comment" && !f.Comment.empty()) {
       out.append("// ");
       appendComment(out, f.Comment);
     }
-    out.append("\n");
-  }
-  out.append("}\n\n// 配置信息\ntype ");
-  out.append(name);
-  out.append("Config struct {\n\tDb    string\n\tTable string\n}\n\n// 获取配置\nfunc Get");
-  out.append(name);
-  out.append("Config() ");
-  out.append(name);
-  out.append("Config {\n\treturn ");
-  out.append(name);
-  out.append("Config{\n\t\tDb:    core.");
-  out.append(d.Const);
-  out.append(",\n\t\tTable: \"");
-  out.append(d.TableName);
-  out.append("\",\n\t}\n}\n\n// 创建新的Model实例\nfunc New");
-  out.append(name);
-  out.append("Model() *gorm.DB {\n\treturn svc.NewDb(Get");
-  out.append(name);
-  out.append("Config().Db).Table(Get");
-  out.append(name);
-  out.append("Config().Table)\n}\n");
+  });
+}
+
+void render(std::string& out, const ModelTemplateData& d) {
+  fill(out, kModelTemplate, [&](std::string_view key) {
+    if (key == "package") out.append(d.PackageName);
+    if (key == "struct") out.append(d.StructName);
+    if (key == "table") out.append(d.TableName);
+    if (key == "const") out.append(d.Const);
+    if (key == "imports") {
+      for (const std::string& path : d.Imports) {
+        fill(out, kImportTemplate, [&](std::string_view) { out.append(path); });
+      }
+    }
+    if (key == "fields") {
+      for (const ColumnField& f : d.Columns) appendField(out, f);
+    }
+  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -30,7 +31,47 @@ std::string normalPath(const std::string& path) {
   return std::filesystem::path(path).lexically_normal().string();
 }
 
-enum class Verdict { kCurrent, kChanged, kMissing };
+// What check mode finds for a model file, in the order of the summary line.
+enum class Verdict { kCurrent, kChanged, kMissing, kStale };
+constexpr std::string_view kVerdictNames[] = {"current", "changed", "missing", "stale"};
+
+// Check mode's output, written only here: a line per file that is not
+// current ("changed out/model/users.go"), warnings, and the summary line
+// "check: <n> current, <n> changed, <n> missing, <n> stale, <n> failed".
+class CheckReport {
+ public:
+  explicit CheckReport(Console& console) : console_(console) {}
+
+  void file(Verdict verdict, const std::string& path) {
+    const auto index = static_cast<std::size_t>(verdict);
+    ++counts_[index];
+    if (verdict != Verdict::kCurrent) {
+      console_.print(std::string(kVerdictNames[index]) + " " + path + "\n");
+    }
+  }
+
+  // Passes the run's output through, e.g. the diff after a "changed" line.
+  void text(std::string_view text) { console_.print(text); }
+
+  void warning(std::string_view what) { console_.print("warning: " + std::string(what) + "\n"); }
+  void configWarning(std::string_view what) { warning("tabulon.json: " + std::string(what)); }
+
+  // Prints the summary line and gives the exit status.
+  int finish(bool run_failed, std::size_t failed) {
+    std::string line = "check:";
+    for (std::size_t i = 0; i < std::size(kVerdictNames); ++i) {
+      line += " " + std::to_string(counts_[i]) + " " + std::string(kVerdictNames[i]) + ",";
+    }
+    console_.print(line + " " + std::to_string(failed) + " failed\n");
+    if (run_failed || failed > 0) return kCheckFailed;
+    if (counts_[1] + counts_[2] + counts_[3] > 0) return kCheckDrift;
+    return kCheckCurrent;
+  }
+
+ private:
+  Console& console_;
+  std::size_t counts_[std::size(kVerdictNames)] = {};
+};
 
 // One model file and what the run would leave in it.
 struct Target {
@@ -170,7 +211,22 @@ struct Producer {
   std::string table;
 };
 
-void warnAboutDatabaseNames(const Config& config, Console& console) {
+// Which tables write each model file (by normalised path), and the
+// directories of the entries that were listed.
+struct Production {
+  std::map<std::string, std::vector<Producer>> producers;
+  std::set<std::string> dirs;
+};
+
+void warnAboutUnknownKeys(const std::vector<UnknownKey>& unknown_keys, CheckReport& report) {
+  for (const UnknownKey& key : unknown_keys) {
+    std::string what = "unknown key " + key.path;
+    if (!key.suggestion.empty()) what += " (did you mean " + key.suggestion + "?)";
+    report.configWarning(what);
+  }
+}
+
+void warnAboutDatabaseNames(const Config& config, CheckReport& report) {
   for (std::size_t i = 0; i < config.DbLisit.size(); ++i) {
     const ListItem& item = config.DbLisit[i];
     const auto text = entryLink(item);
@@ -179,82 +235,62 @@ void warnAboutDatabaseNames(const Config& config, Console& console) {
     if (!link || link->DatabaseName == item.DBName) continue;
     // A mistyped link can put a part of its password in the database name;
     // the parser says how messages show it then.
-    console.print("warning: tabulon.json: " + entryName(i) + ".db_name \"" + item.DBName +
-                  "\" differs from the database \"" +
-                  link->shown.database.value_or(link->DatabaseName) + "\" of its link\n");
+    report.configWarning(entryName(i) + ".db_name \"" + item.DBName +
+                         "\" differs from the database \"" +
+                         link->shown.database.value_or(link->DatabaseName) + "\" of its link");
   }
 }
 
-}  // namespace
-
-int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_keys,
-                 const CheckOptions& options, SchemaSource& schema, Console& console) {
-  for (const UnknownKey& key : unknown_keys) {
-    std::string line = "warning: tabulon.json: unknown key " + key.path;
-    if (!key.suggestion.empty()) line += " (did you mean " + key.suggestion + "?)";
-    console.print(line + "\n");
+void reportTargets(const std::vector<Target>& targets, const CheckOptions& options,
+                   CheckReport& report) {
+  for (const Target& target : targets) {
+    report.file(target.verdict, target.path);
+    if (target.verdict == Verdict::kChanged && options.diff) report.text(diffOf(target));
   }
-  warnAboutDatabaseNames(config, console);
+}
 
-  RecordingSchemaSource recording(schema);
-  ComparingFileStore files;
-  CheckConsole check_console(console);
-  const int status = runEntries(config, recording, files, check_console, options.jobs);
-
-  std::size_t current = 0, changed = 0, missing = 0;
-  for (const Target& target : files.targets) {
-    switch (target.verdict) {
-      case Verdict::kCurrent:
-        ++current;
-        break;
-      case Verdict::kMissing:
-        ++missing;
-        console.print("missing " + target.path + "\n");
-        break;
-      case Verdict::kChanged:
-        ++changed;
-        console.print("changed " + target.path + "\n");
-        if (options.diff) console.print(diffOf(target));
-        break;
-    }
-  }
-
-  // What each listed entry's picked tables write, and the filter names that
-  // picked nothing.
-  std::map<std::string, std::vector<Producer>> producers;
-  std::set<std::string> dirs;
+// What each listed entry's picked tables write; warns about the filter
+// names that picked nothing.
+Production collectProduction(const Config& config, const RecordingSchemaSource& recording,
+                             CheckReport& report) {
+  Production production;
   for (std::size_t i = 0; i < recording.listings.size(); ++i) {
     const ListItem& item = config.DbLisit[i];
     const auto& listing = recording.listings[i];
     const std::string dir = entryDirectory(item, config);
-    dirs.insert(dir);
+    production.dirs.insert(dir);
     for (const std::string& name : listing) {
       if (!item.Table.empty() && !IsInSlice(item.Table, name)) continue;
       // A table without a file name has failed in the run already.
       if (const auto path = modelFilePath(dir, name)) {
-        producers[normalPath(*path)].push_back({i, name});
+        production.producers[normalPath(*path)].push_back({i, name});
       }
     }
     for (const std::string& wanted : item.Table) {
       if (!IsInSlice(listing, wanted)) {
-        console.print("warning: tabulon.json: " + entryName(i) + ".table: \"" + wanted +
-                      "\" matches no table\n");
+        report.configWarning(entryName(i) + ".table: \"" + wanted + "\" matches no table");
       }
     }
   }
-  for (const auto& [path, tables] : producers) {
-    if (tables.size() < 2) continue;
-    std::string line =
-        "warning: " + path + " is written by " + std::to_string(tables.size()) + " tables:";
-    for (std::size_t k = 0; k < tables.size(); ++k) {
-      line += (k ? ", " : " ") + entryName(tables[k].entry) + " " + tables[k].table;
-    }
-    console.print(line + "\n");
-  }
+  return production;
+}
 
-  std::size_t stale = 0;
+void warnAboutSharedFiles(const Production& production, CheckReport& report) {
+  for (const auto& [path, tables] : production.producers) {
+    if (tables.size() < 2) continue;
+    std::string what = path + " is written by " + std::to_string(tables.size()) + " tables:";
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+      what += (k ? ", " : " ") + entryName(tables[k].entry) + " " + tables[k].table;
+    }
+    report.warning(what);
+  }
+}
+
+// The model files in the entry directories that no table writes any more.
+void reportStaleFiles(const Production& production, CheckConsole& check_console,
+                      CheckReport& report) {
   std::set<std::string> seen;
-  for (const std::string& dir : dirs) {
+  for (const std::string& dir : production.dirs) {
     const auto go_files = goFilesIn(dir);
     if (!go_files) {
       check_console.log("Failed to list the entry directory: " + go_files.error().message);
@@ -262,25 +298,35 @@ int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_ke
     }
     for (const std::string& file : *go_files) {
       const std::string key = normalPath(file);
-      if (producers.contains(key) || !seen.insert(key).second) continue;
+      if (production.producers.contains(key) || !seen.insert(key).second) continue;
       const auto head = readFileHead(file, kGeneratedModelHeadBytes);
       if (!head) {
         check_console.log("Failed to read a file of the entry directory: " + head.error().message);
         continue;
       }
-      if (!*head || !looksLikeModel(**head)) continue;
-      ++stale;
-      console.print("stale " + file + "\n");
+      if (*head && looksLikeModel(**head)) report.file(Verdict::kStale, file);
     }
   }
+}
 
-  const std::size_t failed = check_console.failed;
-  console.print("check: " + std::to_string(current) + " current, " + std::to_string(changed) +
-                " changed, " + std::to_string(missing) + " missing, " + std::to_string(stale) +
-                " stale, " + std::to_string(failed) + " failed\n");
-  if (status != 0 || failed > 0) return kCheckFailed;
-  if (changed > 0 || missing > 0 || stale > 0) return kCheckDrift;
-  return kCheckCurrent;
+}  // namespace
+
+int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_keys,
+                 const CheckOptions& options, SchemaSource& schema, Console& console) {
+  CheckReport report(console);
+  warnAboutUnknownKeys(unknown_keys, report);
+  warnAboutDatabaseNames(config, report);
+
+  RecordingSchemaSource recording(schema);
+  ComparingFileStore files;
+  CheckConsole check_console(console);
+  const int status = runEntries(config, recording, files, check_console, options.jobs);
+  reportTargets(files.targets, options, report);
+
+  const Production production = collectProduction(config, recording, report);
+  warnAboutSharedFiles(production, report);
+  reportStaleFiles(production, check_console, report);
+  return report.finish(status != 0, check_console.failed);
 }
 
 int runCheck(const CheckOptions& options) {

@@ -23,6 +23,8 @@ struct ListItem {
   // in place of "link"; unset when the entry does not give it.
   std::optional<std::string> LinkEnv = std::nullopt;
   std::string Style = {};  // "style": the entry's model style; empty: Config::Style
+
+  bool operator==(const ListItem&) const = default;
 };
 
 // The whole document. `DbLisit` is spelt so on purpose; its key is "db_list".
@@ -31,6 +33,8 @@ struct Config {
   std::string OutputDir;          // "output_dir"
   std::string ModuleName;         // "module_name"
   std::string Style = {};         // "style": model style of every entry; empty: classic
+
+  bool operator==(const Config&) const = default;
 };
 
 // The name of the model style `item` is written in: its own "style", else

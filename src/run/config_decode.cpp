@@ -6,9 +6,8 @@
 // recursion either: the shape it fills is at most four levels deep
 // (document, db_list, entry, table), and values it does not want are
 // skipped with a depth counter.
-#include <unicode/uchar.h>
-
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <exception>
 #include <nlohmann/json.hpp>
@@ -19,10 +18,11 @@
 
 #include "model/model_style.hpp"
 #include "run/config.hpp"
+#include "run/key_folding.hpp"
+#include "run/key_suggestion.hpp"
 #include "text/go_quote.hpp"
 #include "text/json_repair.hpp"
 #include "text/json_syntax.hpp"
-#include "text/utf8.hpp"
 
 namespace tabulon {
 namespace {
@@ -64,44 +64,16 @@ constexpr FieldKey kItemFields[] = {
     {"style", Field::kItemStyle},
 };
 
-// The number of single-byte edits (insert, delete, replace, swap of two
-// neighbours) that turn `a` into `b`, letters compared without case.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t cost = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) &&
-          lower(a[i - 2]) == lower(b[j - 1])) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-      }
-    }
-  }
-  return d[a.size()][b.size()];
+// The keys of `fields`, for suggestions.
+template <std::size_t N>
+constexpr std::array<std::string_view, N> keysOf(const FieldKey (&fields)[N]) {
+  std::array<std::string_view, N> keys{};
+  for (std::size_t i = 0; i < N; ++i) keys[i] = fields[i].key;
+  return keys;
 }
 
-// The known key closest to `key`, when it is close enough to be a likely
-// typing mistake (up to one edit per three letters of the known key, at
-// least one); empty otherwise.
-std::string closestKey(std::span<const FieldKey> fields, std::string_view key) {
-  // Very long keys are no typing mistakes, and the table grows with them.
-  if (key.size() > 64) return "";
-  std::string best;
-  std::size_t best_distance = 0;
-  for (const auto& f : fields) {
-    const std::size_t distance = editDistance(key, f.key);
-    if (distance > std::max<std::size_t>(1, f.key.size() / 3)) continue;
-    if (best.empty() || distance < best_distance) {
-      best = f.key;
-      best_distance = distance;
-    }
-  }
-  return best;
-}
+constexpr auto kConfigKeys = keysOf(kConfigFields);
+constexpr auto kItemKeys = keysOf(kItemFields);
 
 // A key as it goes into a member path: as written when it is plain text,
 // in double quotes with escapes when it holds a control character, a quote,
@@ -114,26 +86,15 @@ std::string displayKey(std::string_view key) {
   return plain ? std::string(key) : quoteText(key);
 }
 
-// Simple case folding, code point by code point. Keys reach here as
-// well-formed UTF-8 (the parser decoded them from repaired text).
-std::u32string foldCase(std::string_view text) {
-  std::u32string folded;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto c = static_cast<UChar32>(decodeUtf8(text, pos));
-    folded += static_cast<char32_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT));
-  }
-  return folded;
-}
-
 // An exact match wins over a match without regard to case, so a key equal
 // to a field's key byte for byte can never be taken by another field.
 Field selectField(std::span<const FieldKey> fields, std::string_view key) {
   for (const auto& f : fields) {
     if (f.key == key) return f.field;
   }
-  const std::u32string folded = foldCase(key);
+  const std::u32string folded = foldKeyCase(key);
   for (const auto& f : fields) {
-    if (foldCase(f.key) == folded) return f.field;
+    if (foldKeyCase(f.key) == folded) return f.field;
   }
   return Field::kNone;
 }
@@ -158,6 +119,15 @@ std::string_view kindName(Kind kind) {
   return "a value";
 }
 
+// One value event of the parser: its kind, and what it holds when that is
+// text (moved out when stored) or a boolean. Numbers are only told apart
+// from other kinds, never stored.
+struct Value {
+  Kind kind;
+  std::string* text = nullptr;
+  bool boolean = false;
+};
+
 // The structure the handler is currently inside. Arrays count the elements
 // seen so far, so that the array's end can cut the list to that length.
 // `path` names the structure for messages, with the keys as written:
@@ -173,17 +143,15 @@ class ConfigHandler final : public Json::json_sax_t {
  public:
   explicit ConfigHandler(std::vector<UnknownKey>* unknown_keys) : unknown_keys_(unknown_keys) {}
 
-  bool null() override { return value(Kind::kNull, nullptr); }
-  bool boolean(bool) override { return value(Kind::kBoolean, nullptr); }
-  bool number_integer(number_integer_t) override { return value(Kind::kNumber, nullptr); }
-  bool number_unsigned(number_unsigned_t) override { return value(Kind::kNumber, nullptr); }
-  bool number_float(number_float_t, const string_t&) override {
-    return value(Kind::kNumber, nullptr);
-  }
-  bool string(string_t& text) override { return value(Kind::kText, &text); }
+  bool null() override { return value({Kind::kNull}); }
+  bool boolean(bool flag) override { return value({Kind::kBoolean, nullptr, flag}); }
+  bool number_integer(number_integer_t) override { return value({Kind::kNumber}); }
+  bool number_unsigned(number_unsigned_t) override { return value({Kind::kNumber}); }
+  bool number_float(number_float_t, const string_t&) override { return value({Kind::kNumber}); }
+  bool string(string_t& text) override { return value({Kind::kText, &text}); }
   bool binary(binary_t&) override { return failWith("binary value in a JSON text"); }
-  bool start_object(std::size_t) override { return value(Kind::kObject, nullptr); }
-  bool start_array(std::size_t) override { return value(Kind::kArray, nullptr); }
+  bool start_object(std::size_t) override { return value({Kind::kObject}); }
+  bool start_array(std::size_t) override { return value({Kind::kArray}); }
   bool end_object() override { return end(); }
   bool end_array() override { return end(); }
 
@@ -192,10 +160,13 @@ class ConfigHandler final : public Json::json_sax_t {
     const bool in_config = levels_.back().frame == Frame::kConfig;
     const std::span<const FieldKey> fields = in_config ? std::span<const FieldKey>(kConfigFields)
                                                        : std::span<const FieldKey>(kItemFields);
+    const std::span<const std::string_view> keys =
+        in_config ? std::span<const std::string_view>(kConfigKeys)
+                  : std::span<const std::string_view>(kItemKeys);
     pending_ = selectField(fields, key);
     pending_path_ = in_config ? displayKey(key) : levels_.back().path + "." + displayKey(key);
     if (pending_ == Field::kNone && unknown_keys_) {
-      unknown_keys_->push_back({pending_path_, closestKey(fields, key)});
+      unknown_keys_->push_back({pending_path_, closestKey(keys, key)});
     }
     return true;
   }
@@ -239,7 +210,8 @@ class ConfigHandler final : public Json::json_sax_t {
   // The entry being filled; only valid while inside a db_list element.
   ListItem& currentItem() { return config_.DbLisit[levels_[1].count - 1]; }
 
-  bool value(Kind kind, string_t* text) {
+  bool value(const Value& v) {
+    const Kind kind = v.kind;
     if (skip_depth_ > 0) {
       if (isContainer(kind)) ++skip_depth_;
       return true;
@@ -252,53 +224,66 @@ class ConfigHandler final : public Json::json_sax_t {
     switch (levels_.back().frame) {
       case Frame::kConfig:
       case Frame::kItem:
-        return memberValue(kind, text);
+        return memberValue(v);
       case Frame::kDbList:
         return dbListElement(kind);
       case Frame::kTable:
-        return tableElement(kind, text);
+        return tableElement(kind, v.text);
     }
     return true;
   }
 
-  bool memberValue(Kind kind, string_t* text) {
+  bool memberValue(const Value& v) {
     const Field field = pending_;
     pending_ = Field::kNone;
     switch (field) {
       case Field::kNone:
-        if (isContainer(kind)) skip_depth_ = 1;
+        if (isContainer(v.kind)) skip_depth_ = 1;
         return true;
       case Field::kDbList:
       case Field::kTable:
-        if (kind == Kind::kNull) {
-          if (field == Field::kDbList) {
-            config_.DbLisit.clear();
-          } else {
-            currentItem().Table.clear();
-          }
-          return true;
-        }
-        if (kind != Kind::kArray) {
-          return wrongKind(kind, pending_path_,
-                           field == Field::kDbList ? "an array of objects" : "an array of strings");
-        }
-        levels_.push_back(
-            {field == Field::kDbList ? Frame::kDbList : Frame::kTable, pending_path_});
-        return true;
-      default:
-        break;
+        return listValue(field, v.kind);
+      case Field::kOutputDir:
+      case Field::kModuleName:
+      case Field::kStyle:
+      case Field::kPkg:
+      case Field::kLink:
+      case Field::kLinkEnv:
+      case Field::kDbName:
+      case Field::kConst:
+      case Field::kItemStyle:
+        return textValue(field, v);
     }
-    if (kind == Kind::kNull) return true;
-    if (kind != Kind::kText) return wrongKind(kind, pending_path_, "a string");
+    return true;
+  }
+
+  // "db_list" or "table": an array to step into, or null for an empty list.
+  bool listValue(Field field, Kind kind) {
+    if (kind == Kind::kNull) {
+      if (field == Field::kDbList) {
+        config_.DbLisit.clear();
+      } else {
+        currentItem().Table.clear();
+      }
+      return true;
+    }
+    if (kind != Kind::kArray) {
+      return wrongKind(kind, pending_path_,
+                       field == Field::kDbList ? "an array of objects" : "an array of strings");
+    }
+    levels_.push_back({field == Field::kDbList ? Frame::kDbList : Frame::kTable, pending_path_});
+    return true;
+  }
+
+  // A member that holds text; null leaves the field as it is.
+  bool textValue(Field field, const Value& v) {
+    if (v.kind == Kind::kNull) return true;
+    if (v.kind != Kind::kText) return wrongKind(v.kind, pending_path_, "a string");
     if ((field == Field::kStyle || field == Field::kItemStyle) &&
-        (text->empty() || !findModelStyle(*text))) {
-      return unknownStyle(*text);
+        (v.text->empty() || !findModelStyle(*v.text))) {
+      return unknownStyle(*v.text);
     }
-    if (field == Field::kLinkEnv) {
-      currentItem().LinkEnv = std::move(*text);
-    } else {
-      *textField(field) = std::move(*text);
-    }
+    storeText(field, std::move(*v.text));
     return true;
   }
 
@@ -315,24 +300,41 @@ class ConfigHandler final : public Json::json_sax_t {
     return failWith(message + ")");
   }
 
-  std::string* textField(Field field) {
+  // Every field is listed, so that a new one cannot go unhandled unseen;
+  // the fields that hold no text never reach here.
+  void storeText(Field field, std::string text) {
     switch (field) {
       case Field::kOutputDir:
-        return &config_.OutputDir;
+        config_.OutputDir = std::move(text);
+        return;
       case Field::kModuleName:
-        return &config_.ModuleName;
+        config_.ModuleName = std::move(text);
+        return;
       case Field::kStyle:
-        return &config_.Style;
+        config_.Style = std::move(text);
+        return;
       case Field::kItemStyle:
-        return &currentItem().Style;
+        currentItem().Style = std::move(text);
+        return;
       case Field::kPkg:
-        return &currentItem().Pkg;
+        currentItem().Pkg = std::move(text);
+        return;
       case Field::kLink:
-        return &currentItem().Link;
+        currentItem().Link = std::move(text);
+        return;
+      case Field::kLinkEnv:
+        currentItem().LinkEnv = std::move(text);
+        return;
       case Field::kDbName:
-        return &currentItem().DBName;
-      default:
-        return &currentItem().Const;
+        currentItem().DBName = std::move(text);
+        return;
+      case Field::kConst:
+        currentItem().Const = std::move(text);
+        return;
+      case Field::kNone:
+      case Field::kDbList:
+      case Field::kTable:
+        return;
     }
   }
 

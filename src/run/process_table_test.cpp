@@ -8,42 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "run/fake_world_test.hpp"
+
 namespace tabulon {
 namespace {
 
-// Records every call as one line; every table has the one column "id".
-class FakeWorld final : public SchemaSource, public FileStore {
- public:
-  std::vector<std::string> journal;
-
-  Result<std::vector<std::string>> getTables(std::string_view) override { return fail("unused"); }
-  Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) override {
-    journal.push_back("open " + std::string(link));
-    return std::make_unique<Handle>();
-  }
-  Result<std::unique_ptr<ColumnReader>> openReader(std::string_view, WarningSink&) override {
-    return fail("unused");
-  }
-  Result<void> createDirectories(const std::string& dir) override {
-    journal.push_back("mkdir " + dir);
-    return {};
-  }
-  Result<void> writeFile(const std::string& path, std::string_view) override {
-    journal.push_back("write " + path);
-    return {};
-  }
-
- private:
-  struct Handle final : public TableHandle {
-    Result<std::vector<ColumnInfo>> getColumns(std::string_view, std::string_view) override {
-      ColumnInfo id;
-      id.ColumnName = "id";
-      id.DataType = "int";
-      id.IsNullable = "NO";
-      return std::vector<ColumnInfo>{id};
-    }
-  };
-};
+using namespace fakes;
 
 ListItem entry() {
   return ListItem{.Pkg = "model", .Link = "l", .DBName = "db", .Table = {}, .Const = "AppDb"};
@@ -97,20 +67,19 @@ TEST(ProcessTableTest, EntryValuesThatWouldBreakTheFileFailEveryTableBeforeAnyth
 TEST(ProcessTableTest, AnEmptyOutputDirectoryMeansTheWorkingDirectory) {
   const struct {
     std::string output_dir;
-    std::vector<std::string> want;
-  } cases[] = {
-      {"", {"open l", "mkdir model", "write model/user_info.go"}},
-      {"out", {"open l", "mkdir out/model", "write out/model/user_info.go"}},
-      {"/", {"open l", "mkdir //model", "write //model/user_info.go"}},
-      {".", {"open l", "mkdir ./model", "write ./model/user_info.go"}},
-  };
+    std::string model_dir;
+  } cases[] = {{"", "model"}, {"out", "out/model"}, {"/", "//model"}, {".", "./model"}};
   for (const auto& c : cases) {
     FakeWorld world;
+    world.links["l"].by_name["UserInfo"].columns =
+        std::vector<ColumnInfo>{{.ColumnName = "id", .DataType = "int", .IsNullable = "NO"}};
     DeclaredNames declared;
     const Result<void> got =
         processTable(entry(), "UserInfo", config(c.output_dir), world, world, declared);
     EXPECT_TRUE(got.has_value()) << c.output_dir << ": " << got.error().message;
-    EXPECT_EQ(world.journal, c.want) << c.output_dir;
+    const Journal want = {"open l", "columns db.UserInfo", "mkdir " + c.model_dir,
+                          "write " + c.model_dir + "/user_info.go", "close"};
+    EXPECT_EQ(world.journal, want) << c.output_dir;
   }
 }
 

@@ -1,0 +1,194 @@
+// Fakes of the run's ports for the tests of src/run: databases that list
+// and describe tables, files, a console, all recording every call in one
+// journal.
+#ifndef TABULON_RUN_FAKE_WORLD_TEST_HPP_
+#define TABULON_RUN_FAKE_WORLD_TEST_HPP_
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run/run_loop.hpp"
+
+namespace tabulon::fakes {
+
+// Every effect of a run, in order, as one line each.
+using Journal = std::vector<std::string>;
+
+struct FakeTable {
+  Result<std::vector<ColumnInfo>> columns = std::vector<ColumnInfo>{};
+};
+
+struct FakeDatabase {
+  Result<std::vector<std::string>> tables = std::vector<std::string>{};
+  std::map<std::string, FakeTable> by_name;
+};
+
+// What the readers of --jobs runs meet, shared by their threads.
+struct FakeServer {
+  std::mutex mutex;
+  std::condition_variable set_up_done;
+  // Reads wait until this many set-ups have been tried, so that every
+  // thread meets the server before the tables run out.
+  int hold_reads_until_set_ups = 0;
+  int open = 0;
+  int most_open = 0;
+  int set_ups = 0;
+  // Connections beyond this many are refused for the connection limit.
+  int limit = 1000;
+  // Tables whose read breaks the connection, and set-ups that fail (by
+  // their number, counted from 1).
+  std::set<std::string> breaking_tables;
+  std::set<int> failing_set_ups;
+  // Tables whose read gives a warning first; whether each set-up does.
+  std::set<std::string> warning_tables;
+  bool warn_on_set_up = false;
+  std::set<std::string> read_tables;
+};
+
+class FakeReader final : public ColumnReader {
+ public:
+  FakeReader(const FakeDatabase& db, FakeServer& server, WarningSink& warnings)
+      : db_(db), server_(server), warnings_(warnings) {}
+  ~FakeReader() override { disconnect(); }
+  bool isConnected() const override { return connected_; }
+  std::expected<void, SetUpFailure> connect() override {
+    const std::lock_guard lock(server_.mutex);
+    const int number = ++server_.set_ups;
+    server_.set_up_done.notify_all();
+    if (server_.warn_on_set_up) warnings_.warn("set-up " + std::to_string(number));
+    if (server_.failing_set_ups.contains(number)) {
+      return std::unexpected(SetUpFailure{.error = {"dial tcp: connection refused"}});
+    }
+    if (server_.open >= server_.limit) {
+      return std::unexpected(
+          SetUpFailure{.error = {"Error 1040: Too many connections"}, .connection_limit = true});
+    }
+    connected_ = true;
+    server_.most_open = std::max(server_.most_open, ++server_.open);
+    return {};
+  }
+  Result<TableDescription> describeTable(std::string_view, std::string_view table_name,
+                                         ColumnDetail) override {
+    const std::string name(table_name);
+    bool breaks = false;
+    {
+      std::unique_lock lock(server_.mutex);
+      server_.set_up_done.wait(lock,
+                               [&] { return server_.set_ups >= server_.hold_reads_until_set_ups; });
+      server_.read_tables.insert(name);
+      breaks = server_.breaking_tables.erase(name) > 0;
+      if (server_.warning_tables.contains(name)) warnings_.warn("about " + name);
+    }
+    if (breaks) {
+      disconnect();
+      return fail("invalid connection");
+    }
+    const auto it = db_.by_name.find(name);
+    if (it == db_.by_name.end()) return TableDescription{};
+    if (!it->second.columns) return std::unexpected(it->second.columns.error());
+    return TableDescription{.Columns = *it->second.columns};
+  }
+
+ private:
+  void disconnect() {
+    if (!connected_) return;
+    connected_ = false;
+    const std::lock_guard lock(server_.mutex);
+    --server_.open;
+  }
+
+  const FakeDatabase& db_;
+  FakeServer& server_;
+  WarningSink& warnings_;
+  bool connected_ = false;
+};
+
+class FakeHandle final : public TableHandle {
+ public:
+  FakeHandle(const FakeDatabase& db, Journal& journal) : db_(db), journal_(journal) {}
+  ~FakeHandle() override { journal_.push_back("close"); }
+  Result<std::vector<ColumnInfo>> getColumns(std::string_view db_name,
+                                             std::string_view table_name) override {
+    journal_.push_back("columns " + std::string(db_name) + "." + std::string(table_name));
+    const auto it = db_.by_name.find(std::string(table_name));
+    return it == db_.by_name.end() ? std::vector<ColumnInfo>{} : it->second.columns;
+  }
+
+ private:
+  const FakeDatabase& db_;
+  Journal& journal_;
+};
+
+class FakeWorld final : public SchemaSource, public FileStore, public Console {
+ public:
+  std::map<std::string, FakeDatabase> links;
+  std::map<std::string, Error> failing_dirs;
+  std::map<std::string, Error> failing_files;
+  std::map<std::string, std::string> files;
+  Journal journal;
+  FakeServer server;
+
+  Result<std::vector<std::string>> getTables(std::string_view link) override {
+    journal.push_back("list " + std::string(link));
+    const auto it = links.find(std::string(link));
+    if (it == links.end()) return fail("unknown link " + std::string(link));
+    return it->second.tables;
+  }
+  Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) override {
+    journal.push_back("open " + std::string(link));
+    const auto it = links.find(std::string(link));
+    if (it == links.end()) return fail("unknown link " + std::string(link));
+    return std::make_unique<FakeHandle>(it->second, journal);
+  }
+  Result<std::unique_ptr<ColumnReader>> openReader(std::string_view link,
+                                                   WarningSink& warnings) override {
+    const auto it = links.find(std::string(link));
+    if (it == links.end()) return fail("unknown link " + std::string(link));
+    return std::make_unique<FakeReader>(it->second, server, warnings);
+  }
+  Result<void> createDirectories(const std::string& dir) override {
+    journal.push_back("mkdir " + dir);
+    if (auto it = failing_dirs.find(dir); it != failing_dirs.end()) {
+      return std::unexpected(it->second);
+    }
+    return {};
+  }
+  Result<void> writeFile(const std::string& path, std::string_view bytes) override {
+    journal.push_back("write " + path);
+    if (auto it = failing_files.find(path); it != failing_files.end()) {
+      return std::unexpected(it->second);
+    }
+    files[path] = bytes;
+    return {};
+  }
+  void print(std::string_view text) override { journal.push_back("out " + std::string(text)); }
+  void log(std::string_view message) override { journal.push_back("err " + std::string(message)); }
+  void warn(std::string_view message) override {
+    journal.push_back("warn " + std::string(message));
+  }
+
+  int run(const Config& config, int jobs = 0) {
+    return runEntries(config, *this, *this, *this, jobs);
+  }
+
+  // The lines printed, in order.
+  Journal printed() const {
+    Journal lines;
+    for (const std::string& line : journal) {
+      if (line.starts_with("err ") || line.starts_with("out ") || line.starts_with("warn ")) {
+        lines.push_back(line);
+      }
+    }
+    return lines;
+  }
+};
+
+}  // namespace tabulon::fakes
+
+#endif  // TABULON_RUN_FAKE_WORLD_TEST_HPP_

@@ -97,7 +97,7 @@ void ReaderPool::work() {
       if (up) {
         ++open_;
         counted_open = true;
-      } else if (up.error().connection_limit) {
+      } else if (up.error().kind == ErrorKind::kConnectionLimit) {
         // Wait until the other set-ups under way have settled: a connection
         // that another thread holds decides whether this table needs this
         // thread at all.
@@ -106,13 +106,13 @@ void ReaderPool::work() {
         hand_back = open_ > 0;
         if (hand_back && !limit_warned_) {
           limit_warned_ = true;
-          held.warn("the server refused one more connection (" + up.error().error.message +
+          held.warn("the server refused one more connection (" + up.error().message +
                     "); going on with the " + std::to_string(open_) + " it accepted");
         }
       }
       changed_.notify_all();
       lock.unlock();
-      if (!up && !hand_back) table = std::unexpected(std::move(up.error().error));
+      if (!up && !hand_back) table = std::unexpected(std::move(up.error()));
     }
     if (reader && (*reader)->isConnected()) {
       table = (*reader)->describeTable(db_name_, tables_[index], detail_);

@@ -58,11 +58,15 @@ class CheckReport {
 
   // Prints the summary line and gives the exit status.
   int finish(bool run_failed, std::size_t failed) {
+    // Appended piece by piece: GCC 12 at -O3 misreads " " + text as an
+    // overlapping copy.
     std::string line = "check:";
     for (std::size_t i = 0; i < std::size(kVerdictNames); ++i) {
-      line += " " + std::to_string(counts_[i]) + " " + std::string(kVerdictNames[i]) + ",";
+      line.append(" ").append(std::to_string(counts_[i])).append(" ");
+      line.append(kVerdictNames[i]).append(",");
     }
-    console_.print(line + " " + std::to_string(failed) + " failed\n");
+    line.append(" ").append(std::to_string(failed)).append(" failed\n");
+    console_.print(line);
     if (run_failed || failed > 0) return kCheckFailed;
     if (counts_[1] + counts_[2] + counts_[3] > 0) return kCheckDrift;
     return kCheckCurrent;

@@ -10,6 +10,7 @@
 #include "support/loopback_proxy.hpp"
 #include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
+#include "support/session_cipher.hpp"
 
 namespace tabulon::testing {
 namespace {
@@ -55,19 +56,6 @@ LinkSettings tcpSettings(int port, std::string host = "127.0.0.1") {
   settings.Password = s ? s->password : "";
   settings.Address = host + ":" + std::to_string(port);
   return settings;
-}
-
-// Runs the query that reports whether the session is encrypted.
-Result<std::string> sessionCipher(const LinkSettings& settings) {
-  testing::RecordedWarnings warnings;
-  Database db(settings, warnings);
-  std::string cipher;
-  auto ok = db.query("SHOW SESSION STATUS LIKE 'Ssl_cipher'", [&](Row row) -> Result<void> {
-    cipher = std::string(row[1].value_or(""));
-    return {};
-  });
-  if (!ok) return std::unexpected(ok.error());
-  return cipher;
 }
 
 TEST(ConnectionTlsTest, EachChoiceAgainstServersWithAndWithoutTls) {

@@ -21,7 +21,7 @@ class ClassicStyle final : public ModelStyle {
     if (auto safe = checkModelSafety(data, table.Columns); !safe) {
       return std::unexpected(safe.error());
     }
-    return RenderedModel{renderModelFile(data), packageLevelNames(data)};
+    return RenderedModel{renderModelFile(data), data.StructName};
   }
 
   bool recognises(std::string_view bytes) const override { return isGeneratedModel(bytes); }
@@ -44,7 +44,7 @@ class IdiomaticStyle final : public ModelStyle {
       return std::unexpected(writable.error());
     }
     return RenderedModel{renderIdiomaticFile(model.Data, model.TableComment, target.ModulePath),
-                         packageLevelNames(model.Data)};
+                         model.Data.StructName};
   }
 
   bool recognises(std::string_view bytes) const override {

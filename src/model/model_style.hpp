@@ -17,8 +17,9 @@ namespace tabulon {
 // One table's model file.
 struct RenderedModel {
   std::string Text;
-  // The names the file declares in its package (see packageLevelNames).
-  std::vector<std::string> DeclaredNames;
+  // The struct name, from which every name the file declares in its package
+  // derives (see packageLevelNames).
+  std::string StructName;
 };
 
 class ModelStyle {

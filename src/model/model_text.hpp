@@ -35,11 +35,15 @@ inline constexpr std::size_t kGeneratedModelHeadBytes = 16384;
 // struct. Only the text up to the struct line is looked at.
 bool isGeneratedModel(std::string_view head);
 
-// The names the model file for `data` declares in its package: the struct,
-// its configuration struct and the two functions (StructName,
-// StructName + "Config", "Get" + StructName + "Config", "New" + StructName +
-// "Model").
-std::vector<std::string> packageLevelNames(const ModelTemplateData& data);
+// The names a model file whose struct is `struct_name` declares in its
+// package, in both styles: the struct, its configuration struct and the two
+// functions (S, S + "Config", "Get" + S + "Config", "New" + S + "Model").
+std::vector<std::string> packageLevelNames(std::string_view struct_name);
+
+// The struct names whose model files declare `name` (see packageLevelNames),
+// views into `name`: `name` itself, and what stands between the affixes of
+// each derived name that `name` has, when that is not empty.
+std::vector<std::string_view> structsDeclaring(std::string_view name);
 
 }  // namespace tabulon
 

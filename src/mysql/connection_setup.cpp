@@ -131,8 +131,17 @@ void applyLoginOptions(MYSQL* m, LoginPlan& plan) {
   mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH, permitted.c_str());
 }
 
+// True for the errors of a server that refuses one more connection because
+// it, or the account, has as many as it allows: 1040 (max_connections),
+// 1203 (the server's max_user_connections) and 1226 (an account's own
+// limits, such as MAX_USER_CONNECTIONS).
+bool isConnectionLimitError(unsigned int number) {
+  return number == ER_CON_COUNT_ERROR || number == ER_TOO_MANY_USER_CONNECTIONS ||
+         number == ER_USER_LIMIT_REACHED;
+}
+
 // Creates a handle with every option of the plan and logs in.
-Result<MysqlPtr> connectHandle(LoginPlan& plan, WarningSink& warnings, unsigned int* login_error) {
+Result<MysqlPtr> connectHandle(LoginPlan& plan, WarningSink& warnings) {
   MysqlPtr mysql(mysql_init(nullptr));
   if (!mysql) return fail("out of memory");
   MYSQL* m = mysql.get();
@@ -152,8 +161,9 @@ Result<MysqlPtr> connectHandle(LoginPlan& plan, WarningSink& warnings, unsigned 
   if (mysql_real_connect(m, plan.endpoint.host.c_str(), settings.User.c_str(),
                          settings.Password.c_str(), db, plan.endpoint.port, socket,
                          flags) == nullptr) {
-    if (login_error != nullptr) *login_error = mysql_errno(m);
-    return std::unexpected(connectFailure(m, plan.guard, waits.events(), plan.endpoint, warnings));
+    Error failure = connectFailure(m, plan.guard, waits.events(), plan.endpoint, warnings);
+    if (isConnectionLimitError(mysql_errno(m))) failure.kind = ErrorKind::kConnectionLimit;
+    return std::unexpected(std::move(failure));
   }
   return mysql;
 }
@@ -168,13 +178,7 @@ void setKeepAlive(MYSQL* m, const Endpoint& endpoint, WarningSink& warnings) {
 
 }  // namespace
 
-bool isConnectionLimitError(unsigned int number) {
-  return number == ER_CON_COUNT_ERROR || number == ER_TOO_MANY_USER_CONNECTIONS ||
-         number == ER_USER_LIMIT_REACHED;
-}
-
-Result<Connection> setUpConnection(const LinkSettings& settings, WarningSink& warnings,
-                                   unsigned int* login_error) {
+Result<Connection> setUpConnection(const LinkSettings& settings, WarningSink& warnings) {
   if (auto ready = ensureMysqlLibrary(); !ready) return std::unexpected(ready.error());
   auto endpoint = endpointFor(settings);
   if (!endpoint) return std::unexpected(endpoint.error());
@@ -187,7 +191,7 @@ Result<Connection> setUpConnection(const LinkSettings& settings, WarningSink& wa
                  .endpoint = *endpoint,
                  .guard = guardConfigFor(settings, *endpoint, *collation, limits, warnings),
                  .limits = limits};
-  auto mysql = connectHandle(plan, warnings, login_error);
+  auto mysql = connectHandle(plan, warnings);
   if (!mysql) return std::unexpected(mysql.error());
   MYSQL* m = mysql->get();
   setKeepAlive(m, *endpoint, warnings);

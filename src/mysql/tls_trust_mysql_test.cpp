@@ -16,9 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "schema/database.hpp"
-#include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
+#include "support/session_cipher.hpp"
 
 namespace tabulon {
 namespace {
@@ -64,15 +63,7 @@ Result<std::string> sessionCipher(int port, TlsChoice tls) {
   settings.Address = "localhost:" + std::to_string(port);
   settings.tls = tls;
   settings.allowFallbackToPlaintext = tls == TlsChoice::kPreferred;
-  testing::RecordedWarnings warnings;
-  Database db(settings, warnings);
-  std::string cipher;
-  auto ok = db.query("SHOW SESSION STATUS LIKE 'Ssl_cipher'", [&](Row row) -> Result<void> {
-    cipher = std::string(row[1].value_or(""));
-    return {};
-  });
-  if (!ok) return std::unexpected(ok.error());
-  return cipher;
+  return testing::sessionCipher(settings);
 }
 
 std::string contentOf(const std::string& path) {

@@ -25,12 +25,11 @@ std::expected<Config, ConfigFailure> loadConfig(const char* path,
   }
   auto config = decodeConfig(*bytes, unknown_keys);
   if (!config) {
-    const std::string_view cause = config.error().message;
     // A place "line:column" follows the name directly, like a compiler's.
-    const bool at_place = !cause.empty() && cause[0] >= '0' && cause[0] <= '9';
+    const bool at_place = config.error().kind == ErrorKind::kAtPlace;
     return std::unexpected(
         ConfigFailure{"unmarshal config file error",
-                      std::string(name) + (at_place ? ":" : ": ") + std::string(cause)});
+                      std::string(name) + (at_place ? ":" : ": ") + config.error().message});
   }
   return std::move(*config);
 }

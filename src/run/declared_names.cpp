@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "model/model_text.hpp"
 #include "text/go_quote.hpp"
 
 namespace tabulon {
@@ -12,29 +13,37 @@ std::string packageKey(const std::string& dir) {
   return std::filesystem::path(dir).lexically_normal().string();
 }
 
+// The file within its package. Two paths are taken for one file when the
+// 64-bit hashes of their names agree, which for two different names is a
+// chance of one in 2^64.
+std::uint64_t fileKey(std::string_view path) {
+  return std::hash<std::string_view>{}(path.substr(path.rfind('/') + 1));
+}
+
 }  // namespace
 
 Result<void> DeclaredNames::check(const std::string& dir, const std::string& path,
-                                  std::string_view table,
-                                  const std::vector<std::string>& names) const {
+                                  std::string_view table, std::string_view struct_name) const {
   const auto package = by_dir_.find(packageKey(dir));
   if (package == by_dir_.end()) return {};
-  for (const std::string& name : names) {
-    const auto owner = package->second.find(name);
-    if (owner == package->second.end() || owner->second.path == path) continue;
-    return fail("tables " + quoteText(owner->second.table) + " and " + quoteText(table) +
-                " both declare " + name + " in " + dir);
+  if (package->second.full()) {
+    return fail("too many model files in " + dir + " to keep the names they declare apart");
+  }
+  const std::uint64_t file = fileKey(path);
+  for (const std::string& name : packageLevelNames(struct_name)) {
+    for (const std::string_view other_struct : structsDeclaring(name)) {
+      if (const auto other = package->second.tableDeclaring(other_struct, file)) {
+        return fail("tables " + quoteText(*other) + " and " + quoteText(table) + " both declare " +
+                    name + " in " + dir);
+      }
+    }
   }
   return {};
 }
 
 void DeclaredNames::record(const std::string& dir, const std::string& path, std::string_view table,
-                           const std::vector<std::string>& names) {
-  auto& package = by_dir_[packageKey(dir)];
-  std::erase_if(package, [&](const auto& entry) { return entry.second.path == path; });
-  for (const std::string& name : names) {
-    package[name] = Owner{path, std::string(table)};
-  }
+                           std::string_view struct_name) {
+  by_dir_[packageKey(dir)].add(fileKey(path), struct_name, table);
 }
 
 }  // namespace tabulon

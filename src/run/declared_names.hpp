@@ -3,35 +3,32 @@
 #ifndef TABULON_RUN_DECLARED_NAMES_HPP_
 #define TABULON_RUN_DECLARED_NAMES_HPP_
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "error.hpp"
+#include "run/package_files.hpp"
 
 namespace tabulon {
 
 class DeclaredNames {
  public:
   // Fails when a file other than `path` in directory `dir` declares one of
-  // `names`: tables "a_b" and "a__b" both declare AB in out/model
+  // the names of a model file whose struct is `struct_name` (see
+  // packageLevelNames): tables "a_b" and "a__b" both declare AB in out/model
   [[nodiscard]] Result<void> check(const std::string& dir, const std::string& path,
-                                   std::string_view table,
-                                   const std::vector<std::string>& names) const;
+                                   std::string_view table, std::string_view struct_name) const;
 
-  // Records that `path` in `dir`, written for `table`, now declares `names`
-  // (and no longer what it declared before).
+  // Records that `path` in `dir`, written for `table`, now declares the
+  // names of struct `struct_name` (and no longer what it declared before).
   void record(const std::string& dir, const std::string& path, std::string_view table,
-              const std::vector<std::string>& names);
+              std::string_view struct_name);
 
  private:
-  struct Owner {
-    std::string path;
-    std::string table;
-  };
-  // Directory to name to the file that declares it.
-  std::map<std::string, std::map<std::string, Owner, std::less<>>> by_dir_;
+  // By directory, normalized.
+  std::map<std::string, PackageFiles, std::less<>> by_dir_;
 };
 
 }  // namespace tabulon

@@ -57,17 +57,17 @@ class FakeReader final : public ColumnReader {
       : db_(db), server_(server), warnings_(warnings) {}
   ~FakeReader() override { disconnect(); }
   bool isConnected() const override { return connected_; }
-  std::expected<void, SetUpFailure> connect() override {
+  Result<void> connect() override {
     const std::lock_guard lock(server_.mutex);
     const int number = ++server_.set_ups;
     server_.set_up_done.notify_all();
     if (server_.warn_on_set_up) warnings_.warn("set-up " + std::to_string(number));
     if (server_.failing_set_ups.contains(number)) {
-      return std::unexpected(SetUpFailure{.error = {"dial tcp: connection refused"}});
+      return fail("dial tcp: connection refused");
     }
     if (server_.open >= server_.limit) {
       return std::unexpected(
-          SetUpFailure{.error = {"Error 1040: Too many connections"}, .connection_limit = true});
+          Error{"Error 1040: Too many connections", ErrorKind::kConnectionLimit});
     }
     connected_ = true;
     server_.most_open = std::max(server_.most_open, ++server_.open);

@@ -36,14 +36,6 @@ class TableHandle {
   }
 };
 
-// Why a connection could not be set up.
-struct SetUpFailure {
-  Error error;
-  // The server refused it for having as many connections as it allows,
-  // for itself or for the account.
-  bool connection_limit = false;
-};
-
 // One connection of its own, kept open to read the columns of one table
 // after another. Made, used and dropped on one thread.
 class ColumnReader {
@@ -52,8 +44,9 @@ class ColumnReader {
   // True while a connection is set up and usable.
   virtual bool isConnected() const = 0;
   // Sets up a connection when there is none: none yet, or the last one
-  // broke.
-  [[nodiscard]] virtual std::expected<void, SetUpFailure> connect() = 0;
+  // broke. A server that has as many connections as it allows, for itself
+  // or for the account, gives an error of kind kConnectionLimit.
+  [[nodiscard]] virtual Result<void> connect() = 0;
   // The table `table_name` in schema `db_name` as `detail` says (see
   // describeTable in schema/), over the connection (set up first when there
   // is none). A failure that broke the connection leaves the reader

@@ -42,11 +42,11 @@ Result<void> writeTable(const ListItem& item, std::string_view table_name,
   const std::string dir = entryDirectory(item, config);
   const auto path = modelFilePath(dir, table_name);
   if (!path) return std::unexpected(path.error());
-  const std::vector<std::string>& names = model->DeclaredNames;
-  if (auto unique = declared.check(dir, *path, table_name, names); !unique) return unique;
+  const std::string& struct_name = model->StructName;
+  if (auto unique = declared.check(dir, *path, table_name, struct_name); !unique) return unique;
   if (auto made = files.createDirectories(dir); !made) return made;
   if (auto written = files.writeFile(*path, model->Text); !written) return written;
-  declared.record(dir, *path, table_name, names);
+  declared.record(dir, *path, table_name, struct_name);
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "run/reader_pool.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace tabulon {
@@ -65,6 +66,55 @@ std::size_t ReaderPool::take() {
   return next_++;
 }
 
+std::optional<Result<void>> ReaderPool::connect(ColumnReader& reader, WarningSink& warnings,
+                                                std::unique_lock<std::mutex>& lock) {
+  lock.lock();
+  ++connecting_;
+  lock.unlock();
+  auto up = reader.connect();
+  lock.lock();
+  --connecting_;
+  bool hand_back = false;
+  if (up) {
+    ++open_;
+  } else if (up.error().kind == ErrorKind::kConnectionLimit) {
+    // Wait until the other set-ups under way have settled: a connection
+    // that another thread holds decides whether this table needs this
+    // thread at all.
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return open_ > 0 || connecting_ == 0; });
+    hand_back = open_ > 0;
+    if (hand_back && !limit_warned_) {
+      limit_warned_ = true;
+      warnings.warn("the server refused one more connection (" + up.error().message +
+                    "); going on with the " + std::to_string(open_) + " it accepted");
+    }
+  }
+  changed_.notify_all();
+  lock.unlock();
+  if (hand_back) return std::nullopt;
+  return up;
+}
+
+std::optional<Result<TableDescription>> ReaderPool::read(ColumnReader& reader, std::size_t index,
+                                                         WarningSink& warnings, bool& counted_open,
+                                                         std::unique_lock<std::mutex>& lock) {
+  if (!reader.isConnected()) {
+    auto up = connect(reader, warnings, lock);
+    if (!up) return std::nullopt;
+    if (!*up) return Result<TableDescription>(std::unexpected(std::move(up->error())));
+    counted_open = true;
+  }
+  auto table = reader.describeTable(db_name_, tables_[index], detail_);
+  if (!reader.isConnected()) {
+    lock.lock();
+    --open_;
+    counted_open = false;
+    lock.unlock();
+  }
+  return table;
+}
+
 void ReaderPool::work() {
   HeldWarnings held;
   // Made and dropped on this thread, as the client library wants it.
@@ -82,56 +132,16 @@ void ReaderPool::work() {
       carried_.erase(it);
     }
     lock.unlock();
-
-    Result<TableDescription> table = TableDescription{};
-    bool hand_back = false;
-    if (!reader) {
-      table = std::unexpected(reader.error());
-    } else if (!(*reader)->isConnected()) {
-      lock.lock();
-      ++connecting_;
-      lock.unlock();
-      auto up = (*reader)->connect();
-      lock.lock();
-      --connecting_;
-      if (up) {
-        ++open_;
-        counted_open = true;
-      } else if (up.error().connection_limit) {
-        // Wait until the other set-ups under way have settled: a connection
-        // that another thread holds decides whether this table needs this
-        // thread at all.
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return open_ > 0 || connecting_ == 0; });
-        hand_back = open_ > 0;
-        if (hand_back && !limit_warned_) {
-          limit_warned_ = true;
-          held.warn("the server refused one more connection (" + up.error().error.message +
-                    "); going on with the " + std::to_string(open_) + " it accepted");
-        }
-      }
-      changed_.notify_all();
-      lock.unlock();
-      if (!up && !hand_back) table = std::unexpected(std::move(up.error().error));
-    }
-    if (reader && (*reader)->isConnected()) {
-      table = (*reader)->describeTable(db_name_, tables_[index], detail_);
-      if (!(*reader)->isConnected()) {
-        lock.lock();
-        --open_;
-        counted_open = false;
-        lock.unlock();
-      }
-    }
-
+    auto table = reader ? read(**reader, index, held, counted_open, lock)
+                        : Result<TableDescription>(std::unexpected(reader.error()));
     lock.lock();
-    if (hand_back) {
+    if (!table) {
       carried_[index] = held.take();
       retry_.insert(index);
       changed_.notify_all();
       break;
     }
-    done_.emplace(index, TableRead{.table = std::move(table), .warnings = held.take()});
+    done_.emplace(index, TableRead{.table = std::move(*table), .warnings = held.take()});
     ++produced_;
     changed_.notify_all();
   }

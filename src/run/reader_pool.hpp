@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -62,6 +63,19 @@ class ReaderPool {
 
  private:
   void work();
+  // Sets up the reader's connection and counts it in open_. Empty when the
+  // server refused it for its connection limit while another thread has
+  // one open: the table goes back to the others. Called and returns without
+  // the lock.
+  std::optional<Result<void>> connect(ColumnReader& reader, WarningSink& warnings,
+                                      std::unique_lock<std::mutex>& lock);
+  // Reads table `index` over the reader's connection, set up first when
+  // there is none; empty when the table goes back (see connect). Keeps
+  // `counted_open` and open_ in step with the connection. Called and
+  // returns without the lock.
+  std::optional<Result<TableDescription>> read(ColumnReader& reader, std::size_t index,
+                                               WarningSink& warnings, bool& counted_open,
+                                               std::unique_lock<std::mutex>& lock);
   // Under the lock: whether a thread may take a table now, and which.
   bool hasWork() const;
   std::size_t take();

@@ -1,6 +1,5 @@
 #include "run/system_ports.hpp"
 
-#include "mysql/connection_setup.hpp"
 #include "mysql/mysql_library.hpp"
 #include "output/directories.hpp"
 #include "output/whole_file.hpp"
@@ -34,15 +33,7 @@ class MysqlColumnReader final : public ColumnReader {
  public:
   explicit MysqlColumnReader(Database db) : db_(std::move(db)) {}
   bool isConnected() const override { return db_.isConnected(); }
-  std::expected<void, SetUpFailure> connect() override {
-    unsigned int login_error = 0;
-    auto connected = db_.connect(&login_error);
-    if (!connected) {
-      return std::unexpected(SetUpFailure{.error = std::move(connected.error()),
-                                          .connection_limit = isConnectionLimitError(login_error)});
-    }
-    return {};
-  }
+  Result<void> connect() override { return db_.connect(); }
   Result<TableDescription> describeTable(std::string_view db_name, std::string_view table_name,
                                          ColumnDetail detail) override {
     return describeTableKept(db_, db_name, table_name, detail);

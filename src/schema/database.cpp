@@ -10,20 +10,20 @@ Result<Database> openDatabase(std::string_view link, WarningSink& warnings) {
   return Database(std::move(*settings), warnings);
 }
 
-Result<Connection*> Database::connection(unsigned int* login_error) {
+Result<Connection*> Database::connection() {
   // A failed read or write closed the connection; the next statement sets
   // up a new one, like a set-up that failed.
   if (connection_ && !connection_->isOpen()) connection_.reset();
   if (!connection_) {
-    auto connected = setUpConnection(settings_, *warnings_, login_error);
+    auto connected = setUpConnection(settings_, *warnings_);
     if (!connected) return std::unexpected(connected.error());
     connection_.emplace(std::move(*connected));
   }
   return &*connection_;
 }
 
-Result<void> Database::connect(unsigned int* login_error) {
-  auto conn = connection(login_error);
+Result<void> Database::connect() {
+  auto conn = connection();
   if (!conn) return std::unexpected(conn.error());
   return {};
 }

@@ -35,9 +35,8 @@ class Database {
                                        const RowSink& on_row);
 
   // Sets up the handle's connection when it has none (none yet, or the last
-  // one failed); fails with the set-up's error. `login_error` as for
-  // setUpConnection.
-  [[nodiscard]] Result<void> connect(unsigned int* login_error = nullptr);
+  // one failed); fails with the set-up's error (see setUpConnection).
+  [[nodiscard]] Result<void> connect();
 
   // True while the handle has a usable connection.
   bool isConnected() const { return connection_ && connection_->isOpen(); }
@@ -47,7 +46,7 @@ class Database {
   // Destruction closes the connection, if any.
 
  private:
-  [[nodiscard]] Result<Connection*> connection(unsigned int* login_error = nullptr);
+  [[nodiscard]] Result<Connection*> connection();
 
   LinkSettings settings_;
   WarningSink* warnings_;

@@ -31,12 +31,12 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
 TEST(CheckModeTest, ReportsCurrentChangedMissingAndStaleFilesAndWritesNothing) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("check_files",
+  const std::string db = testDb("check_files");
+  createDatabase(db,
                  "CREATE TABLE users (id INT); CREATE TABLE orders (id INT);"
                  "CREATE TABLE order_items (id INT); CREATE TABLE audit (id INT, at DATETIME);");
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig(s->tcpLink("check_files"), "check_files"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
   ASSERT_EQ(runTabulon(dir.path()).status, 0);
 
   RunResult r = check(dir.path());
@@ -73,12 +73,13 @@ TEST(CheckModeTest, ReportsCurrentChangedMissingAndStaleFilesAndWritesNothing) {
 TEST(CheckModeTest, WithoutOutputDirTheFilesAreLookedForBelowTheWorkingDirectory) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("check_no_out", "CREATE TABLE users (id INT);");
+  const std::string db = testDb("check_no_out");
+  createDatabase(db, "CREATE TABLE users (id INT);");
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
             R"({"module_name": "example/app", "db_list": [{"pkg": "model", "const": "Db", )"
-            R"("db_name": "check_no_out", "link": ")" +
-                s->tcpLink("check_no_out") + R"("}]})");
+            R"("db_name": ")" +
+                db + R"(", "link": ")" + s->tcpLink(db) + R"("}]})");
   ASSERT_EQ(runTabulon(dir.path()).status, 0);
   std::filesystem::copy_file(dir.path() + "/model/users.go", dir.path() + "/model/old_users.go");
   const RunResult r = check(dir.path());
@@ -92,15 +93,16 @@ TEST(CheckModeTest, FailedListingsAndTablesCountAsFailed) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
   // A table name GORM cannot name fails that table.
-  createDatabase("check_fail", "CREATE TABLE users (id INT); CREATE TABLE `bad.name` (id INT);");
+  const std::string db = testDb("check_fail");
+  createDatabase(db, "CREATE TABLE users (id INT); CREATE TABLE `bad.name` (id INT);");
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
             R"({"output_dir": "out", "module_name": "example/app", "db_list": [)"
-            R"({"pkg": "model", "const": "Db", "db_name": "check_fail", "link": ")" +
-                s->tcpLink("check_fail") +
+            R"({"pkg": "model", "const": "Db", "db_name": ")" +
+                db + R"(", "link": ")" + s->tcpLink(db) +
                 R"("},)"
                 R"({"pkg": "other", "db_name": "x", "link": ")" +
-                s->tcpLink("check_fail") + R"(?parseTime=maybe"}]})");
+                s->tcpLink(db) + R"(?parseTime=maybe"}]})");
   const RunResult r = check(dir.path());
   EXPECT_EQ(r.status, 3);
   EXPECT_THAT(r.out, HasSubstr("check: 0 current, 0 changed, 1 missing, 0 stale, 2 failed\n"));
@@ -112,17 +114,20 @@ TEST(CheckModeTest, FailedListingsAndTablesCountAsFailed) {
 TEST(CheckModeTest, WarnsAboutConfigurationMistakes) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("check_warn", "CREATE TABLE Users (id INT); CREATE TABLE users (id INT);");
+  const std::string db = testDb("check_warn");
+  createDatabase(db, "CREATE TABLE Users (id INT); CREATE TABLE users (id INT);");
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
             R"({"ouput_dir": "x", "output_dir": "out", "module_name": "example/app", )"
             R"("comment": {"tables": 1}, "db_list": [)"
-            R"({"pkg": "model", "const": "Db", "dbname": "a", "db_name": "check_warn", "table": )"
-            R"(["Users", "users", "nope"], "link": ")" +
-                s->tcpLink("check_warn") +
+            R"({"pkg": "model", "const": "Db", "dbname": "a", "db_name": ")" +
+                db +
+                R"(", "table": )"
+                R"(["Users", "users", "nope"], "link": ")" +
+                s->tcpLink(db) +
                 R"("},)"
                 R"({"pkg": "model", "const": "Db", "db_name": "shown", "tables": [], "link": ")" +
-                s->tcpLink("check_warn") + R"("}]})");
+                s->tcpLink(db) + R"("}]})");
   const RunResult r = check(dir.path());
   EXPECT_EQ(r.status, 1) << r.err;  // the models are missing
   EXPECT_EQ(r.out,
@@ -131,12 +136,14 @@ TEST(CheckModeTest, WarnsAboutConfigurationMistakes) {
             "warning: tabulon.json: unknown key db_list[0].dbname (did you mean db_name?)\n"
             "warning: tabulon.json: unknown key db_list[1].tables (did you mean table?)\n"
             "warning: tabulon.json: db_list[1].db_name \"shown\" differs from the database "
-            "\"check_warn\" of its link\n"
-            "missing out/model/users.go\n"
-            "warning: tabulon.json: db_list[0].table: \"nope\" matches no table\n"
-            "warning: out/model/users.go is written by 4 tables: db_list[0] Users, "
-            "db_list[0] users, db_list[1] Users, db_list[1] users\n"
-            "check: 0 current, 0 changed, 1 missing, 0 stale, 0 failed\n");
+            "\"" +
+                db +
+                "\" of its link\n"
+                "missing out/model/users.go\n"
+                "warning: tabulon.json: db_list[0].table: \"nope\" matches no table\n"
+                "warning: out/model/users.go is written by 4 tables: db_list[0] Users, "
+                "db_list[0] users, db_list[1] Users, db_list[1] users\n"
+                "check: 0 current, 0 changed, 1 missing, 0 stale, 0 failed\n");
 
   // The run leaves the model of the last table in that file, and check mode
   // compares with that one.
@@ -149,10 +156,10 @@ TEST(CheckModeTest, WarnsAboutConfigurationMistakes) {
 TEST(CheckModeTest, DiffShowsHowEachChangedFileDiffers) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("check_diff", "CREATE TABLE users (id INT, name TEXT); CREATE TABLE b (x INT);");
+  const std::string db = testDb("check_diff");
+  createDatabase(db, "CREATE TABLE users (id INT, name TEXT); CREATE TABLE b (x INT);");
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig(s->tcpLink("check_diff"), "check_diff"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
   ASSERT_EQ(runTabulon(dir.path()).status, 0);
   const std::string users = dir.path() + "/out/model/users.go";
   const std::string model = readFile(users);

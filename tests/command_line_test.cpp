@@ -109,15 +109,16 @@ TEST(CommandLineTest, AWrongCommandLineExitsWithStatusTwoAndRunsNothing) {
 TEST(CommandLineTest, DashCRunsInTheNamedDirectory) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("cli_dash_c", "CREATE TABLE user_info (id INT);");
+  const std::string db = testDb("cli_dash_c");
+  createDatabase(db, "CREATE TABLE user_info (id INT);");
   TempDir top;
   const std::string project = top.path() + "/project";
   std::filesystem::create_directories(project + "/internal/model");
-  writeFile(project + "/tabulon.json", singleEntryConfig(s->tcpLink("cli_dash_c"), "cli_dash_c"));
+  writeFile(project + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
   // Each -C is entered from the one before, like git -C.
   const RunResult r = runArgs({"-C", "project/internal", "-C", "../"}, top.path());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Generated model for db,table: cli_dash_c,user_info\n");
+  EXPECT_EQ(r.out, "Generated model for db,table: " + db + ",user_info\n");
   EXPECT_TRUE(pathExists(project + "/out/model/user_info.go"));
   EXPECT_FALSE(pathExists(top.path() + "/out"));
 }

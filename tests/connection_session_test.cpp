@@ -204,7 +204,8 @@ TEST(ConnectionSessionTest, InterpolatedParametersAreEscaped) {
 
 TEST(ConnectionSessionTest, CapabilityFlags) {
   ASSERT_TRUE(sandbox());
-  createDatabase("conn_flags", "CREATE TABLE t (a INT); INSERT INTO t VALUES (1);");
+  const std::string database = testDb("conn_flags");
+  createDatabase(database, "CREATE TABLE t (a INT); INSERT INTO t VALUES (1);");
   auto none = [](Row) -> Result<void> { return {}; };
   for (const bool on : {false, true}) {
     LinkSettings settings = sandboxSettings();
@@ -222,7 +223,7 @@ TEST(ConnectionSessionTest, CapabilityFlags) {
       EXPECT_EQ(compression, on ? "ON" : "OFF");
       // With found rows, an UPDATE that changes nothing reports the row it
       // matched.
-      ASSERT_TRUE(db.query("UPDATE conn_flags.t SET a = a", none));
+      ASSERT_TRUE(db.query("UPDATE " + database + ".t SET a = a", none));
       std::string count;
       ASSERT_TRUE(db.query("SELECT ROW_COUNT()", [&](Row row) -> Result<void> {
         count = std::string(row[0].value_or(""));
@@ -239,7 +240,8 @@ TEST(ConnectionSessionTest, CapabilityFlags) {
 
 TEST(ConnectionSessionTest, RejectReadOnly) {
   ASSERT_TRUE(sandbox());
-  createDatabase("conn_read_only", "CREATE TABLE t (a INT);");
+  const std::string database = testDb("conn_read_only");
+  createDatabase(database, "CREATE TABLE t (a INT);");
   for (const bool reject : {false, true}) {
     LinkSettings settings = sandboxSettings();
     settings.rejectReadOnly = reject;
@@ -247,7 +249,7 @@ TEST(ConnectionSessionTest, RejectReadOnly) {
     Database db(settings, warnings);
     auto none = [](Row) -> Result<void> { return {}; };
     ASSERT_TRUE(db.query("START TRANSACTION READ ONLY", none));
-    auto refused = db.query("INSERT INTO conn_read_only.t VALUES (1)", none);
+    auto refused = db.query("INSERT INTO " + database + ".t VALUES (1)", none);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message,
               reject ? "bad connection"
@@ -287,17 +289,18 @@ TEST(ConnectionSessionTest, TransportChoices) {
 TEST(ConnectionSessionTest, NothingComesFromTheEnvironment) {
   const Sandbox* s = sandbox();
   ASSERT_TRUE(s);
-  createDatabase("conn_env", "CREATE TABLE t (a INT);");
+  const std::string database = testDb("conn_env");
+  createDatabase(database, "CREATE TABLE t (a INT);");
   const std::string port = std::to_string(s->port);
   const std::string ed = env("TABULON_TEST_ED25519_USER") + ":" +
                          env("TABULON_TEST_ED25519_PASSWORD") + "@tcp(127.0.0.1:" + port + ")";
   // Each run ends at its last entry, whose listing fails.
   const std::vector<std::pair<std::string, std::string>> runs[] = {
-      {{"tcp", s->tcpLink("conn_env")},
-       {"unix", s->unixLink("conn_env")},
-       {"ed25519", ed + "/conn_env"},  // its method is a plugin loaded from disk
-       {"portzero", s->user + ":" + s->password + "@tcp(127.0.0.1:0)/conn_env"}},
-      {{"nopassword", s->user + "@tcp(127.0.0.1:" + port + ")/conn_env"}},
+      {{"tcp", s->tcpLink(database)},
+       {"unix", s->unixLink(database)},
+       {"ed25519", ed + "/" + database},  // its method is a plugin loaded from disk
+       {"portzero", s->user + ":" + s->password + "@tcp(127.0.0.1:0)/" + database}},
+      {{"nopassword", s->user + "@tcp(127.0.0.1:" + port + ")/" + database}},
   };
   TempDir files;  // option files in every place the library might look
   const std::string options =
@@ -323,7 +326,7 @@ TEST(ConnectionSessionTest, NothingComesFromTheEnvironment) {
     std::string config = R"({"output_dir": "out", "module_name": "example/app", "db_list": [)";
     for (const auto& [pkg, link] : entries) {
       config += std::string(pkg == entries.front().first ? "" : ",") + R"({"pkg": ")" + pkg +
-                R"(", "const": "Db", "db_name": "conn_env", "link": ")" + link + R"("})";
+                R"(", "const": "Db", "db_name": ")" + database + R"(", "link": ")" + link + R"("})";
     }
     config += "]}";
     std::string outputs[2];
@@ -342,9 +345,13 @@ TEST(ConnectionSessionTest, NothingComesFromTheEnvironment) {
     }
     EXPECT_EQ(outputs[1], outputs[0]);
     if (entries.size() > 1) {
-      EXPECT_THAT(outputs[0], HasSubstr("Generated model for db,table: conn_env,t\n"
-                                        "Generated model for db,table: conn_env,t\n"
-                                        "Generated model for db,table: conn_env,t\n"));
+      EXPECT_THAT(outputs[0], HasSubstr("Generated model for db,table: " + database +
+                                        ",t\n"
+                                        "Generated model for db,table: " +
+                                        database +
+                                        ",t\n"
+                                        "Generated model for db,table: " +
+                                        database + ",t\n"));
       EXPECT_THAT(outputs[0], HasSubstr("Failed to get tables:dial tcp 127.0.0.1:0: connect: "
                                         "connection refused\n"));
     } else {

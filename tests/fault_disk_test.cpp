@@ -41,10 +41,10 @@ TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) 
   for (int i = 0; i < 80; ++i) {
     wide += (i ? ", c" : "c") + std::to_string(i) + " INT COMMENT '" + std::string(200, 'w') + "'";
   }
-  createDatabase("fault_full", "CREATE TABLE a (x INT); " + wide + "); CREATE TABLE c (z INT);");
+  const std::string db = testDb("fault_full");
+  createDatabase(db, "CREATE TABLE a (x INT); " + wide + "); CREATE TABLE c (z INT);");
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig(s->tcpLink("fault_full"), "fault_full"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
   std::filesystem::create_directories(dir.path() + "/out/model");
   const std::string old_model = "package model\n\n// the model of b before the run\n";
   writeFile(dir.path() + "/out/model/b.go", old_model);
@@ -52,9 +52,10 @@ TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) 
   const RunResult r =
       runProgram({"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\"", TABULON_BINARY}, dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "Generated model for db,table: fault_full,a\n"
-            "Generated model for db,table: fault_full,c\n");
+  EXPECT_EQ(r.out, "Generated model for db,table: " + db +
+                       ",a\n"
+                       "Generated model for db,table: " +
+                       db + ",c\n");
   EXPECT_EQ(stripTimestamps(r.err),
             "Failed to generate model for table b: write out/model/b.go: file too large\n");
   EXPECT_THAT(readFile(dir.path() + "/out/model/c.go"), ::testing::HasSubstr("column:z"));
@@ -90,10 +91,10 @@ TEST(FaultDiskTest, AFullFileSystemKeepsTheOldModelFile) {
   for (int i = 0; i < 80; ++i) {
     wide += (i ? ", c" : "c") + std::to_string(i) + " INT COMMENT '" + std::string(200, 'w') + "'";
   }
-  createDatabase("fault_enospc", "CREATE TABLE a (x INT); " + wide + "); CREATE TABLE c (z INT);");
+  const std::string db = testDb("fault_enospc");
+  createDatabase(db, "CREATE TABLE a (x INT); " + wide + "); CREATE TABLE c (z INT);");
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig(s->tcpLink("fault_enospc"), "fault_enospc"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
   const std::string model = dir.path() + "/out/model";
   std::filesystem::create_directories(model);
   const SmallFileSystem fs(model, "64k");
@@ -114,9 +115,10 @@ TEST(FaultDiskTest, AFullFileSystemKeepsTheOldModelFile) {
   }
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "Generated model for db,table: fault_enospc,a\n"
-            "Generated model for db,table: fault_enospc,c\n");
+  EXPECT_EQ(r.out, "Generated model for db,table: " + db +
+                       ",a\n"
+                       "Generated model for db,table: " +
+                       db + ",c\n");
   EXPECT_EQ(stripTimestamps(r.err),
             "Failed to generate model for table b: write out/model/b.go: no space left on "
             "device\n");
@@ -130,17 +132,17 @@ TEST(FaultDiskTest, AFullFileSystemKeepsTheOldModelFile) {
 TEST(FaultDiskTest, ALinkAtTheModelFilesPathIsNotFollowed) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("fault_link", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  const std::string db = testDb("fault_link");
+  createDatabase(db, "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
   TempDir dir;
   std::filesystem::create_directories(dir.path() + "/elsewhere/model");
   ASSERT_EQ(::symlink("elsewhere", (dir.path() + "/out").c_str()), 0);
   writeFile(dir.path() + "/secret", "the user's own file");
   ASSERT_EQ(::symlink("../../secret", (dir.path() + "/elsewhere/model/b.go").c_str()), 0);
-  writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig(s->tcpLink("fault_link"), "fault_link"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Generated model for db,table: fault_link,a\n");
+  EXPECT_EQ(r.out, "Generated model for db,table: " + db + ",a\n");
   EXPECT_EQ(stripTimestamps(r.err),
             "Failed to generate model for table b: open out/model/b.go: too many levels of "
             "symbolic links\n");
@@ -193,12 +195,13 @@ const OddFile kOddFiles[] = {
 TEST(FaultDiskTest, WhatIsNoModelFileFailsItsTableAtOnceInBothModes) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("fault_odd", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  const std::string db = testDb("fault_odd");
+  createDatabase(db, "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
   for (const OddFile& odd : kOddFiles) {
     TempDir top;
     const std::string dir = top.path() + "/project";
     std::filesystem::create_directories(dir);
-    writeFile(dir + "/tabulon.json", singleEntryConfig(s->tcpLink("fault_odd"), "fault_odd"));
+    writeFile(dir + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
     ASSERT_EQ(runTabulon(dir).status, 0);
     const std::string b = dir + "/out/model/b.go";
     if (!odd.make(b)) {
@@ -270,7 +273,8 @@ TEST(FaultDiskTest, AnOutputDirectoryTheUserMayNotWriteFailsEachTableAndTouchesN
   if (::geteuid() != 0) GTEST_SKIP() << "switching to the user nobody needs root";
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("fault_perm", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  const std::string db = testDb("fault_perm");
+  createDatabase(db, "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
   const struct {
     const char* name;
     bool make_model_dir;  // out/model exists (owned by root), holding a.go
@@ -288,8 +292,7 @@ TEST(FaultDiskTest, AnOutputDirectoryTheUserMayNotWriteFailsEachTableAndTouchesN
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // nobody may enter and read
     std::filesystem::create_directories(dir.path() + (c.make_model_dir ? "/out/model" : "/out"));
     if (c.make_model_dir) writeFile(dir.path() + "/out/model/a.go", "kept");
-    writeFile(dir.path() + "/tabulon.json",
-              singleEntryConfig(s->tcpLink("fault_perm"), "fault_perm"));
+    writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
     ASSERT_EQ(::chmod((dir.path() + "/tabulon.json").c_str(), 0644), 0);
 
     const RunResult r = runTabulonAsNobody(dir.path());
@@ -309,7 +312,8 @@ TEST(FaultDiskTest, CheckModeFailsOnWhatItCannotListOrRead) {
   if (::geteuid() != 0) GTEST_SKIP() << "switching to the user nobody needs root";
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("fault_unread", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  const std::string db = testDb("fault_unread");
+  createDatabase(db, "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
   const struct {
     const char* name;
     mode_t dir_mode;   // of out/model
@@ -329,8 +333,7 @@ TEST(FaultDiskTest, CheckModeFailsOnWhatItCannotListOrRead) {
   for (const auto& c : cases) {
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    writeFile(dir.path() + "/tabulon.json",
-              singleEntryConfig(s->tcpLink("fault_unread"), "fault_unread"));
+    writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
     ASSERT_EQ(::chmod((dir.path() + "/tabulon.json").c_str(), 0644), 0);
     ASSERT_EQ(runTabulon(dir.path()).status, 0);
     const std::string model = dir.path() + "/out/model";
@@ -359,13 +362,14 @@ TEST(FaultDiskTest, AFullRunOverManyTablesNeedsFewDescriptorsAndOneConnectionAtA
            " (id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20) COMMENT 'n', "
            "at DATETIME);\n";
   }
-  createDatabase("fault_many", ddl);
+  const std::string db = testDb("fault_many");
+  createDatabase(db, ddl);
   LoopbackProxy proxy(s->port, ProxyPlan{});  // counts the connections
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
             singleEntryConfig(s->user + ":" + s->password +
-                                  "@tcp(127.0.0.1:" + std::to_string(proxy.port()) + ")/fault_many",
-                              "fault_many"));
+                                  "@tcp(127.0.0.1:" + std::to_string(proxy.port()) + ")/" + db,
+                              db));
   // 32 descriptors: the three standard streams and a handful more. A
   // descriptor or connection left open per table would exhaust them long
   // before the last table.

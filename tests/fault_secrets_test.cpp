@@ -20,18 +20,22 @@ using ::testing::Not;
 
 constexpr char kSecret[] = "Zq7-unguessable-Pa55-Kestrel";
 
-// A database `name` with two tables that the user `name`, whose password is
-// kSecret, may read over TCP and over the socket. Each test uses its own
-// name, so tests running side by side do not disturb each other.
-void createSecretUser(const std::string& name) {
-  createDatabase(name, "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+// A database testDb(`name`) with two tables that the user of the same name
+// (testUser(`name`)), whose password is kSecret, may read over TCP and over
+// the socket; returns that name. Each test uses its own name, so tests
+// running side by side do not disturb each other.
+std::string createSecretUser(const std::string& name) {
+  const std::string db = testDb(name);
+  const std::string user = testUser(name);
+  createDatabase(db, "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
   std::string sql;
   for (const char* host : {"%", "localhost"}) {
-    const std::string account = "'" + name + "'@'" + host + "'";
+    const std::string account = "'" + user + "'@'" + host + "'";
     sql += "DROP USER IF EXISTS " + account + ";\nCREATE USER " + account + " IDENTIFIED BY '" +
-           kSecret + "';\nGRANT SELECT ON " + name + ".* TO " + account + ";\n";
+           kSecret + "';\nGRANT SELECT ON " + db + ".* TO " + account + ";\n";
   }
   runSql(sql);
+  return db;
 }
 
 struct Case {
@@ -97,8 +101,7 @@ TEST(FaultSecretsTest, BadLinksOfEveryKindNeverShowThePassword) {
 TEST(FaultSecretsTest, RefusedLoginsAndFailedTablesNeverShowThePassword) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  const std::string db = "fault_secrets_login";
-  createSecretUser(db);
+  const std::string db = createSecretUser("fault_secrets_login");
   const std::string port = std::to_string(s->port);
   const std::string tcp = "@tcp(127.0.0.1:" + port + ")/";
   const std::string unix = "@unix(" + s->socket + ")/";
@@ -126,8 +129,7 @@ TEST(FaultSecretsTest, RefusedLoginsAndFailedTablesNeverShowThePassword) {
 TEST(FaultSecretsTest, TablesCutOffFromTheServerNeverShowThePassword) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  const std::string db = "fault_secrets_cut";
-  createSecretUser(db);
+  const std::string db = createSecretUser("fault_secrets_cut");
   ProxyPlan stopped;
   stopped.serve_connections = 1;
   ProxyPlan cut;
@@ -210,8 +212,7 @@ TEST(FaultSecretsTest, MistypedLinksNeverShowAPartOfThePassword) {
 TEST(FaultSecretsTest, LinksFromTheEnvironmentNeverShowThePassword) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  const std::string db = "fault_secrets_env";
-  createSecretUser(db);
+  const std::string db = createSecretUser("fault_secrets_env");
   const KeptVariable kept("TABULON_TEST_SECRET_LINK");
   const std::string tcp = "@tcp(127.0.0.1:" + std::to_string(s->port) + ")/";
   const std::optional<std::string> links[] = {

@@ -38,13 +38,13 @@ constexpr char kThreeTables[] =
 TEST(FaultServerTest, AServerThatStopsAfterTheListingFailsEveryTableOnItsOwnLine) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("fault_stopped", kThreeTables);
+  const std::string db = testDb("fault_stopped");
+  createDatabase(db, kThreeTables);
   ProxyPlan plan;
   plan.serve_connections = 1;  // the listing's connection, then nothing
   LoopbackProxy proxy(s->port, plan);
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig(proxyLink(*s, proxy.port(), "fault_stopped"), "fault_stopped"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(proxyLink(*s, proxy.port(), db), db));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
@@ -64,7 +64,8 @@ TEST(FaultServerTest, AServerThatStopsAfterTheListingFailsEveryTableOnItsOwnLine
 TEST(FaultServerTest, AConnectionCutDuringTheColumnQueryFailsThatTableAlone) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("fault_cut", kThreeTables);
+  const std::string db = testDb("fault_cut");
+  createDatabase(db, kThreeTables);
   // The column query's text and its parameters (the table name, sent when
   // the statement runs) mark the points where the connection is cut: when
   // the query has reached the server, part way through the server's reply to
@@ -77,7 +78,7 @@ TEST(FaultServerTest, AConnectionCutDuringTheColumnQueryFailsThatTableAlone) {
   } cases[] = {
       {"as the query arrives", "INFORMATION_SCHEMA.COLUMNS", 0, "abc"},
       {"inside the reply to the query text", "INFORMATION_SCHEMA.COLUMNS", 40, "abc"},
-      {"inside the rows of table b", "fault_cut\x01\x62", 20, "b"},
+      {"inside the rows of table b", db + "\x01\x62", 20, "b"},
   };
   for (const auto& c : cases) {
     ProxyPlan plan;
@@ -86,8 +87,7 @@ TEST(FaultServerTest, AConnectionCutDuringTheColumnQueryFailsThatTableAlone) {
     plan.fault = ProxyPlan::Fault::kCut;
     LoopbackProxy proxy(s->port, plan);
     TempDir dir;
-    writeFile(dir.path() + "/tabulon.json",
-              singleEntryConfig(proxyLink(*s, proxy.port(), "fault_cut"), "fault_cut"));
+    writeFile(dir.path() + "/tabulon.json", singleEntryConfig(proxyLink(*s, proxy.port(), db), db));
     const RunResult r = runTabulon(dir.path());
     EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
     EXPECT_EQ(proxy.faulted(), static_cast<int>(c.failing.size())) << c.name;
@@ -104,7 +104,7 @@ TEST(FaultServerTest, AConnectionCutDuringTheColumnQueryFailsThatTableAlone) {
     }
     for (const std::string table : {"a", "b", "c"}) {
       const bool cut = c.failing.find(table) != std::string::npos;
-      if (!cut) generated_lines += "Generated model for db,table: fault_cut," + table + "\n";
+      if (!cut) generated_lines += "Generated model for db,table: " + db + "," + table + "\n";
       EXPECT_EQ(pathExists(dir.path() + "/out/model/" + table + ".go"), !cut)
           << c.name << " " << table;
     }
@@ -115,26 +115,27 @@ TEST(FaultServerTest, AConnectionCutDuringTheColumnQueryFailsThatTableAlone) {
 TEST(FaultServerTest, ASlowServerIsWaitedForWhenTheLinkSetsNoTimeLimit) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("fault_slow", "CREATE TABLE a (x INT);");
+  const std::string db = testDb("fault_slow");
+  createDatabase(db, "CREATE TABLE a (x INT);");
   ProxyPlan plan;
   plan.after_client_text = "INFORMATION_SCHEMA.COLUMNS";
   plan.fault = ProxyPlan::Fault::kDelay;
   plan.delay = std::chrono::milliseconds(1500);
   LoopbackProxy proxy(s->port, plan);
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig(proxyLink(*s, proxy.port(), "fault_slow"), "fault_slow"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(proxyLink(*s, proxy.port(), db), db));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "Generated model for db,table: fault_slow,a\n");
+  EXPECT_EQ(r.out, "Generated model for db,table: " + db + ",a\n");
   EXPECT_EQ(proxy.faulted(), 1);
 }
 
 TEST(FaultServerTest, AServerStallingPastTheReadTimeoutFailsThatTable) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("fault_stall", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  const std::string db = testDb("fault_stall");
+  createDatabase(db, "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
   ProxyPlan plan;
   plan.after_client_text = "INFORMATION_SCHEMA.COLUMNS";
   plan.fault = ProxyPlan::Fault::kDelay;
@@ -143,8 +144,7 @@ TEST(FaultServerTest, AServerStallingPastTheReadTimeoutFailsThatTable) {
   LoopbackProxy proxy(s->port, plan);
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig(proxyLink(*s, proxy.port(), "fault_stall") + "?readTimeout=300ms",
-                              "fault_stall"));
+            singleEntryConfig(proxyLink(*s, proxy.port(), db) + "?readTimeout=300ms", db));
   const auto started = std::chrono::steady_clock::now();
   const RunResult r = runTabulon(dir.path());
   const auto took = std::chrono::steady_clock::now() - started;

@@ -32,7 +32,8 @@
 namespace tabulon::testing {
 namespace {
 
-constexpr char kSchema[] = "gen_schema";
+// The sandbox database the tests make and read.
+std::string schemaName() { return testDb("gen_schema"); }
 
 unsigned long envNumber(const char* name, unsigned long fallback) {
   const char* v = std::getenv(name);
@@ -200,7 +201,7 @@ std::pair<std::vector<std::string>, SchemaTruth> readSchema(Database& db) {
                 std::string("SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, IS_NULLABLE, COLUMN_KEY, "
                             "COLUMN_DEFAULT, EXTRA FROM INFORMATION_SCHEMA.COLUMNS "
                             "WHERE TABLE_SCHEMA = '") +
-                    kSchema + "' ORDER BY TABLE_NAME, ORDINAL_POSITION",
+                    schemaName() + "' ORDER BY TABLE_NAME, ORDINAL_POSITION",
                 [&](Row row) -> Result<void> {
                   ColumnInfo column{
                       .ColumnName = std::string(*row[1]),
@@ -249,7 +250,7 @@ Outcomes readOutcomes(const RunResult& r, const std::vector<std::string>& tables
   std::size_t err = 0;
   for (const std::string& table : tables) {
     const std::string generated =
-        std::string("Generated model for db,table: ") + kSchema + "," + table + "\n";
+        std::string("Generated model for db,table: ") + schemaName() + "," + table + "\n";
     if (r.out.compare(out, generated.size(), generated) == 0) {
       outcomes[table] = "";
       out += generated.size();
@@ -307,9 +308,9 @@ void checkRound(unsigned long seed, int random_tables, const std::string& style)
   const bool classic = style == "classic";
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase(kSchema);
+  createDatabase(schemaName());
   RecordedWarnings warnings;
-  auto db = openDatabase(s->tcpLink(kSchema), warnings);
+  auto db = openDatabase(s->tcpLink(schemaName()), warnings);
   ASSERT_TRUE(db.has_value()) << db.error().message;
 
   for (const std::string& ddl : fixedTables()) ASSERT_EQ(run(*db, ddl), "") << ddl;
@@ -324,10 +325,10 @@ void checkRound(unsigned long seed, int random_tables, const std::string& style)
   // The project is a Go module built against the real GORM; the models go
   // to its package "model", where the user's code would build them.
   TempDir dir;
-  const GormModule module(dir.path() + "/app", dir.path(), gormDsn(*s, kSchema));
+  const GormModule module(dir.path() + "/app", dir.path(), gormDsn(*s, schemaName()));
   writeFile(dir.path() + "/tabulon.json",
             "{\"style\": \"" + style + "\", " +
-                singleEntryConfig(s->tcpLink(kSchema), kSchema, "app").substr(1));
+                singleEntryConfig(s->tcpLink(schemaName()), schemaName(), "app").substr(1));
   const RunResult first = runTabulon(dir.path());
   ASSERT_EQ(first.status, 0) << first.err;
   const Outcomes outcomes = readOutcomes(first, tables);

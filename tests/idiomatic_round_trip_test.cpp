@@ -17,7 +17,8 @@
 namespace tabulon::testing {
 namespace {
 
-constexpr char kSchema[] = "idiom_rt";
+// The sandbox database the tests make and read.
+std::string schemaName() { return testDb("idiom_rt"); }
 
 // One column type with the values its rows hold: minimum, maximum, zero,
 // empty (or a second typical value), as SQL literals.
@@ -107,7 +108,7 @@ constexpr char kDefaultsTable[] =
 
 // The stored rows as the server returns them.
 std::string dump(const std::string& select) {
-  return runSql(std::string("USE ") + kSchema + ";\n" + select);
+  return runSql("USE " + schemaName() + ";\n" + select);
 }
 
 // Reads, deletes and creates back every row, saves every row with its note
@@ -159,20 +160,20 @@ func main() {
 TEST(IdiomaticRoundTripTest, RowsDefaultsAndZeroValuesSurviveTheRealGorm) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase(kSchema, everyTypeTable() + kDefaultsTable);
+  createDatabase(schemaName(), everyTypeTable() + kDefaultsTable);
   const std::string select_all = "SELECT * FROM every_type ORDER BY id;";
   const std::string before = dump(select_all);
   ASSERT_NE(before, "");
 
   TempDir dir;
-  writeFile(
-      dir.path() + "/tabulon.json",
-      R"({"style": "idiomatic", )" + singleEntryConfig(s->tcpLink(kSchema), kSchema).substr(1));
+  writeFile(dir.path() + "/tabulon.json",
+            R"({"style": "idiomatic", )" +
+                singleEntryConfig(s->tcpLink(schemaName()), schemaName()).substr(1));
   const RunResult run = runTabulon(dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(run.err, "");
 
-  const GormModule module(dir.path() + "/app", dir.path(), gormDsn(*s, kSchema));
+  const GormModule module(dir.path() + "/app", dir.path(), gormDsn(*s, schemaName()));
   for (const char* table : {"every_type", "defaults"}) {
     module.addFile("model", std::string(table) + ".go",
                    readFile(dir.path() + "/out/model/" + table + ".go"));

@@ -85,7 +85,9 @@ std::string link(const Sandbox& s, const std::string& db, const std::string& par
 TEST(JobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("jobs_fixture", R"(
+  const std::string fixture = testDb("jobs_fixture");
+  const std::string many_db = testDb("jobs_many");
+  createDatabase(fixture, R"(
     CREATE TABLE OrderItems (id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
                              nick_name VARCHAR(20) NOT NULL COMMENT '昵称');
     CREATE TABLE order_items (x INT);
@@ -99,16 +101,15 @@ TEST(JobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
     many += "CREATE TABLE t" + std::to_string(i) + " (id INT PRIMARY KEY, c" + std::to_string(i) +
             " VARCHAR(10) DEFAULT 'v" + std::to_string(i) + "');\n";
   }
-  createDatabase("jobs_many", many);
+  createDatabase(many_db, many);
   const std::string entries =
-      R"({"pkg": "model", "const": "AppDb", "db_name": "jobs_fixture", "link": ")" +
-      link(*s, "jobs_fixture") + R"("},)" +
-      R"({"pkg": "many", "const": "AppDb", "db_name": "jobs_many", "link": ")" +
-      link(*s, "jobs_many") + R"("},)" +
-      R"({"pkg": "model", "const": "AppDb", "db_name": "jobs_fixture", "table": ["a__b", "t1"],)" +
-      R"( "link": ")" + link(*s, "jobs_fixture") + R"("},)" +
-      R"({"pkg": "idiom", "style": "idiomatic", "const": "AppDb", "db_name": "jobs_many",)" +
-      R"( "table": ["t0", "t9", "t299"], "link": ")" + link(*s, "jobs_many") + R"("})";
+      R"({"pkg": "model", "const": "AppDb", "db_name": ")" + fixture + R"(", "link": ")" +
+      link(*s, fixture) + R"("},)" + R"({"pkg": "many", "const": "AppDb", "db_name": ")" + many_db +
+      R"(", "link": ")" + link(*s, many_db) + R"("},)" +
+      R"({"pkg": "model", "const": "AppDb", "db_name": ")" + fixture +
+      R"(", "table": ["a__b", "t1"], "link": ")" + link(*s, fixture) + R"("},)" +
+      R"({"pkg": "idiom", "style": "idiomatic", "const": "AppDb", "db_name": ")" + many_db +
+      R"(", "table": ["t0", "t9", "t299"], "link": ")" + link(*s, many_db) + R"("})";
   const std::string config =
       R"({"output_dir": "out", "module_name": "example/app", "db_list": [)" + entries + "]}";
   expectSameAsDefault(config, {{"--jobs", "1"}, {"--jobs", "4"}, {"-j64"}}, 300);
@@ -124,7 +125,7 @@ TEST(JobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json", config);
   ASSERT_EQ(runWith(dir.path(), {}).status, 0);
-  runSql("ALTER TABLE jobs_many.t7 ADD COLUMN extra INT");
+  runSql("ALTER TABLE " + many_db + ".t7 ADD COLUMN extra INT");
   const RunResult check = runWith(dir.path(), {"--check"});
   const RunResult check_jobs = runWith(dir.path(), {"--check", "--jobs", "4"});
   EXPECT_EQ(check.status, 3);  // the fixture's refused tables count as failed
@@ -158,20 +159,19 @@ std::string manyTables(int n) {
 TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("jobs_kill", manyTables(200));
-  runSql(
-      "DROP USER IF EXISTS 'tabulon_kill'@'%';"
-      "CREATE USER 'tabulon_kill'@'%' IDENTIFIED BY 'kill-pw';"
-      "GRANT SELECT ON jobs_kill.* TO 'tabulon_kill'@'%';");
+  const std::string db = testDb("jobs_kill");
+  const std::string user = testUser("tabulon_kill");
+  createDatabase(db, manyTables(200));
+  runSql("DROP USER IF EXISTS '" + user + "'@'%';" + "CREATE USER '" + user +
+         "'@'%' IDENTIFIED BY 'kill-pw';" + "GRANT SELECT ON " + db + ".* TO '" + user + "'@'%';");
   ProxyPlan plan;
   plan.fault = ProxyPlan::Fault::kDelay;
   plan.delay = std::chrono::milliseconds(20);
   LoopbackProxy proxy(s->port, plan);
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig("tabulon_kill:kill-pw@tcp(127.0.0.1:" + std::to_string(proxy.port()) +
-                                  ")/jobs_kill",
-                              "jobs_kill"));
+            singleEntryConfig(
+                user + ":kill-pw@tcp(127.0.0.1:" + std::to_string(proxy.port()) + ")/" + db, db));
   RunResult r;
   std::thread run([&] { r = runWith(dir.path(), {"--jobs", "4"}); });
   // Once the four reading connections are up (the listing's is closed by
@@ -180,7 +180,8 @@ TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
   for (int attempt = 0; attempt < 2000 && killed.empty(); ++attempt) {
     const std::string ids = runSql(
         "SELECT GROUP_CONCAT(ID) FROM information_schema.PROCESSLIST "
-        "WHERE USER = 'tabulon_kill' HAVING COUNT(*) = 4");
+        "WHERE USER = '" +
+        user + "' HAVING COUNT(*) = 4");
     if (!ids.empty() && ids != "NULL\n") {
       killed = ids.substr(0, ids.find(','));
       runSql("KILL CONNECTION " + killed);
@@ -208,20 +209,23 @@ TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
 TEST(JobsTest, AnAccountLimitedToTwoConnectionsGetsEveryTableAndOneWarning) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("jobs_limit", manyTables(60));
-  runSql(
-      "DROP USER IF EXISTS 'tabulon_two'@'%';"
-      "CREATE USER 'tabulon_two'@'%' IDENTIFIED BY 'two-pw' WITH MAX_USER_CONNECTIONS 2;"
-      "GRANT SELECT ON jobs_limit.* TO 'tabulon_two'@'%';");
-  const std::string config = singleEntryConfig(
-      "tabulon_two:two-pw@tcp(127.0.0.1:" + std::to_string(s->port) + ")/jobs_limit", "jobs_limit");
+  const std::string db = testDb("jobs_limit");
+  const std::string user = testUser("tabulon_two");
+  createDatabase(db, manyTables(60));
+  runSql("DROP USER IF EXISTS '" + user + "'@'%';" + "CREATE USER '" + user +
+         "'@'%' IDENTIFIED BY 'two-pw' WITH MAX_USER_CONNECTIONS 2;" + "GRANT SELECT ON " + db +
+         ".* TO '" + user + "'@'%';");
+  const std::string config =
+      singleEntryConfig(user + ":two-pw@tcp(127.0.0.1:" + std::to_string(s->port) + ")/" + db, db);
   const Outcome with = runIn(config, {"--jobs", "8"});
   EXPECT_EQ(with.run.status, 0);
   EXPECT_EQ(lines(with.run.out).size(), 60u);
   EXPECT_EQ(with.files.size(), 60u);
   EXPECT_THAT(with.run.err,
               MatchesRegex(R"(\[mysql\] the server refused one more connection \(Error 1226 )"
-                           R"(\(42000\): User 'tabulon_two' has exceeded the )"
+                           R"(\(42000\): User ')" +
+                           user +
+                           R"(' has exceeded the )"
                            R"('max_user_connections' resource \(current value: 2\)\); going on )"
                            "with the [12] it accepted\n"));
 }
@@ -234,16 +238,12 @@ TEST(JobsTest, VerifiedTlsOnEveryConnection) {
   const char* tls_port = std::getenv("TABULON_TEST_TLS_PORT");
   const char* ca = std::getenv("TABULON_TEST_TLS_CA");
   ASSERT_TRUE(tls_port && ca) << "no TLS sandbox server: run the tests through scripts/test.sh";
-  const std::string ddl =
-      "DROP DATABASE IF EXISTS jobs_tls; CREATE DATABASE jobs_tls; USE jobs_tls; " + manyTables(40);
-  const RunResult made = runProgram(
-      {"/bin/sh", "-c",
-       "mariadb --no-defaults -uroot --socket=\"$TABULON_TEST_TLS_SOCKET\" -e \"" + ddl + "\""},
-      ".");
-  ASSERT_EQ(made.status, 0) << made.err;
+  const char* tls_socket = std::getenv("TABULON_TEST_TLS_SOCKET");
+  ASSERT_TRUE(tls_socket) << "no TLS sandbox server: run the tests through scripts/test.sh";
+  const std::string db = testDb("jobs_tls");
+  createDatabase(db, manyTables(40), tls_socket);
   const std::string config = singleEntryConfig(
-      s->user + ":" + s->password + "@tcp(localhost:" + tls_port + ")/jobs_tls?tls=true",
-      "jobs_tls");
+      s->user + ":" + s->password + "@tcp(localhost:" + tls_port + ")/" + db + "?tls=true", db);
   expectSameAsDefault(config, {{"--jobs", "4"}}, 40, {std::string("SSL_CERT_FILE=") + ca});
   // Without the CA in the store every connection is refused the same way.
   const Outcome refused = runIn(config, {"--jobs", "4"}, {"SSL_CERT_FILE=/nonexistent"});
@@ -257,18 +257,19 @@ TEST(JobsTest, VerifiedTlsOnEveryConnection) {
 TEST(JobsTest, TheReadLimitAppliesToEachConnection) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("jobs_stall", manyTables(12));
+  const std::string db = testDb("jobs_stall");
+  createDatabase(db, manyTables(12));
   ProxyPlan plan;
   // The parameters of table t5's query: the schema and the name, each
   // after its length.
-  plan.after_client_text = std::string("jobs_stall\x02t5", 13);
+  plan.after_client_text = db + "\x02t5";
   plan.fault = ProxyPlan::Fault::kDelay;
   plan.delay = std::chrono::seconds(60);  // only the limit can end the wait
   LoopbackProxy proxy(s->port, plan);
   const std::string config = singleEntryConfig(
-      s->user + ":" + s->password + "@tcp(127.0.0.1:" + std::to_string(proxy.port()) +
-          ")/jobs_stall?readTimeout=300ms",
-      "jobs_stall");
+      s->user + ":" + s->password + "@tcp(127.0.0.1:" + std::to_string(proxy.port()) + ")/" + db +
+          "?readTimeout=300ms",
+      db);
   const Outcome r = runIn(config, {"--jobs", "3"});
   EXPECT_EQ(r.run.status, 0);
   EXPECT_EQ(proxy.faulted(), 1);

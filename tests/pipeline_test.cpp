@@ -54,7 +54,8 @@ constexpr char kOrderItemsFile[] =
 TEST(PipelineTest, WritesOneFilePerTableNamedInSnakeCase) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("pipe_files", R"(
+  const std::string db = testDb("pipe_files");
+  createDatabase(db, R"(
     CREATE TABLE OrderItems (
       id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
       nick_name VARCHAR(20) NOT NULL COMMENT '昵称',
@@ -64,15 +65,17 @@ TEST(PipelineTest, WritesOneFilePerTableNamedInSnakeCase) {
     CREATE TABLE no_columns_view_source (x INT);
     CREATE VIEW order_view AS SELECT x FROM no_columns_view_source;)");
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig(s->tcpLink("pipe_files"), "pipe_files"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
   const RunResult first = runTabulon(dir.path());
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.err, "");
-  EXPECT_EQ(first.out,
-            "Generated model for db,table: pipe_files,OrderItems\n"
-            "Generated model for db,table: pipe_files,no_columns_view_source\n"
-            "Generated model for db,table: pipe_files,order_view\n");
+  EXPECT_EQ(first.out, "Generated model for db,table: " + db +
+                           ",OrderItems\n"
+                           "Generated model for db,table: " +
+                           db +
+                           ",no_columns_view_source\n"
+                           "Generated model for db,table: " +
+                           db + ",order_view\n");
   const std::string path = dir.path() + "/out/model/order_items.go";
   EXPECT_EQ(readFile(path), kOrderItemsFile);
   EXPECT_TRUE(pathExists(dir.path() + "/out/model/no_columns_view_source.go"));
@@ -88,14 +91,16 @@ TEST(PipelineTest, WritesOneFilePerTableNamedInSnakeCase) {
 TEST(PipelineTest, TablesWithTheSameSnakeCaseNameShareAPathAndTheLaterWins) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("pipe_same", "CREATE TABLE UserInfo (a INT); CREATE TABLE user_info (b INT);");
+  const std::string db = testDb("pipe_same");
+  createDatabase(db, "CREATE TABLE UserInfo (a INT); CREATE TABLE user_info (b INT);");
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->unixLink("pipe_same"), "pipe_same"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->unixLink(db), db));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "Generated model for db,table: pipe_same,UserInfo\n"
-            "Generated model for db,table: pipe_same,user_info\n");
+  EXPECT_EQ(r.out, "Generated model for db,table: " + db +
+                       ",UserInfo\n"
+                       "Generated model for db,table: " +
+                       db + ",user_info\n");
   EXPECT_THAT(readFile(dir.path() + "/out/model/user_info.go"), HasSubstr("type UserInfo struct"));
   EXPECT_THAT(readFile(dir.path() + "/out/model/user_info.go"), HasSubstr("column:b"));
 }
@@ -103,11 +108,11 @@ TEST(PipelineTest, TablesWithTheSameSnakeCaseNameShareAPathAndTheLaterWins) {
 TEST(PipelineTest, EachFailedTableIsLoggedAndTheRunGoesOn) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("pipe_fail", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  const std::string db = testDb("pipe_fail");
+  createDatabase(db, "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
   TempDir dir;
   writeFile(dir.path() + "/blocker", "a regular file where the output directory should be");
-  writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig(s->tcpLink("pipe_fail"), "pipe_fail", "blocker"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db, "blocker"));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
@@ -119,21 +124,22 @@ TEST(PipelineTest, EachFailedTableIsLoggedAndTheRunGoesOn) {
 TEST(PipelineTest, DatabaseTextNeverBecomesCodeOrAPath) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("pipe_hostile", R"(
+  const std::string db = testDb("pipe_hostile");
+  createDatabase(db, R"(
     CREATE TABLE `../../x` (id INT);
     CREATE TABLE `evil"name` (id INT);
     CREATE TABLE bad_column (`a b` INT);
     CREATE TABLE bad_default (c VARCHAR(9) NOT NULL DEFAULT 'a`b');
     CREATE TABLE ok_comment (c INT COMMENT 'line\n}\nfunc init() { panic(1) }\n//');)");
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig(s->tcpLink("pipe_hostile"), "pipe_hostile"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
   // A column "a b" is field AB; the table names stay refused.
-  EXPECT_EQ(r.out,
-            "Generated model for db,table: pipe_hostile,bad_column\n"
-            "Generated model for db,table: pipe_hostile,ok_comment\n");
+  EXPECT_EQ(r.out, "Generated model for db,table: " + db +
+                       ",bad_column\n"
+                       "Generated model for db,table: " +
+                       db + ",ok_comment\n");
   EXPECT_EQ(
       stripTimestamps(r.err),
       "Failed to generate model for table ../../x: table \"../../x\" cannot be named in GORM's "
@@ -156,7 +162,8 @@ TEST(PipelineTest, DatabaseTextNeverBecomesCodeOrAPath) {
 TEST(PipelineTest, HostileNamesDefaultsAndCommentsStayMappedAndReadable) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("pipe_names",
+  const std::string db = testDb("pipe_names");
+  createDatabase(db,
                  "CREATE TABLE `名称_表` (`名称_id` INT COMMENT 'a\\0b', "
                  "`2fa` INT NOT NULL COMMENT '\xEF\xBB\xBF"
                  "x', "
@@ -164,11 +171,10 @@ TEST(PipelineTest, HostileNamesDefaultsAndCommentsStayMappedAndReadable) {
                  "`_` VARCHAR(40) NOT NULL DEFAULT '0;primaryKey;x');"
                  "CREATE TABLE twice (user_id INT, user__id INT);");
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig(s->tcpLink("pipe_names"), "pipe_names"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Generated model for db,table: pipe_names,名称_表\n");
+  EXPECT_EQ(r.out, "Generated model for db,table: " + db + ",名称_表\n");
   EXPECT_EQ(stripTimestamps(r.err),
             "Failed to generate model for table twice: columns \"user_id\" and \"user__id\" both "
             "give the field name \"UserId\"\n");
@@ -231,12 +237,12 @@ TEST(PipelineTest, DeclaredColumnTypesGetTheGoTypeOfTheirValues) {
   };
   std::string ddl = "CREATE TABLE types (";
   for (const auto& c : cases) ddl += std::string(&c == cases ? "" : ", ") + c.declaration;
-  createDatabase("pipe_types", ddl + ");");
+  const std::string db = testDb("pipe_types");
+  createDatabase(db, ddl + ");");
   TempDir dir;
-  writeFile(dir.path() + "/tabulon.json",
-            singleEntryConfig(s->unixLink("pipe_types"), "pipe_types"));
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->unixLink(db), db));
   const RunResult r = runTabulon(dir.path());
-  ASSERT_EQ(r.out, "Generated model for db,table: pipe_types,types\n") << r.err;
+  ASSERT_EQ(r.out, "Generated model for db,table: " + db + ",types\n") << r.err;
   const std::string file = readFile(dir.path() + "/out/model/types.go");
   for (const auto& c : cases) {
     const std::string column(c.declaration, std::string_view(c.declaration).find(' '));
@@ -272,8 +278,8 @@ std::string entryWith(const std::string& db, const std::string& pkg, const std::
 TEST(PipelineTest, EntryValuesThatWouldBreakTheCodeOrThePathFailEachTableAndWriteNothing) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("pipe_entry", "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
-  const std::string db = "pipe_entry";
+  const std::string db = testDb("pipe_entry");
+  createDatabase(db, "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
   const struct {
     std::string config;
     std::string want_err;
@@ -310,14 +316,15 @@ TEST(PipelineTest, EntryValuesThatWouldBreakTheCodeOrThePathFailEachTableAndWrit
 TEST(PipelineTest, AnEmptyOutputDirectoryWritesBelowTheWorkingDirectory) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("pipe_here", "CREATE TABLE a (x INT);");
+  const std::string db = testDb("pipe_here");
+  createDatabase(db, "CREATE TABLE a (x INT);");
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json", R"({"module_name": "example/app", "db_list": [)" +
-                                              entryWith("pipe_here", "model", "AppDb") + "]}");
+                                              entryWith(db, "model", "AppDb") + "]}");
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "Generated model for db,table: pipe_here,a\n");
+  EXPECT_EQ(r.out, "Generated model for db,table: " + db + ",a\n");
   EXPECT_THAT(readFile(dir.path() + "/model/a.go"), HasSubstr("package model\n"));
 }
 

@@ -93,18 +93,20 @@ TEST(RunLoopTest, EmptyDocumentsRunNothing) {
 TEST(RunLoopTest, ReportsEachPickedTableAndStopsAtAFailedListing) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("run_loop_a", "CREATE TABLE users (id INT); CREATE TABLE Users2 (id INT);");
-  createDatabase("run_loop_empty");
+  const std::string db = testDb("run_loop_a");
+  const std::string empty = testDb("run_loop_empty");
+  createDatabase(db, "CREATE TABLE users (id INT); CREATE TABLE Users2 (id INT);");
+  createDatabase(empty);
   TempDir dir;
   const RunResult r =
       runWith(dir, configFor({
                        // The success line names db_name, not the database of the link.
-                       {s->tcpLink("run_loop_a"), "shown_name", {}},
-                       {s->unixLink("run_loop_a"), "filtered", {"users", "nope", "USERS2"}},
-                       {s->tcpLink("run_loop_a"), "no_match", {"Users"}},
-                       {s->tcpLink("run_loop_empty"), "empty", {}},
-                       {s->tcpLink("run_loop_a") + "?parseTime=maybe", "bad", {}},
-                       {s->tcpLink("run_loop_a"), "never_reached", {}},
+                       {s->tcpLink(db), "shown_name", {}},
+                       {s->unixLink(db), "filtered", {"users", "nope", "USERS2"}},
+                       {s->tcpLink(db), "no_match", {"Users"}},
+                       {s->tcpLink(empty), "empty", {}},
+                       {s->tcpLink(db) + "?parseTime=maybe", "bad", {}},
+                       {s->tcpLink(db), "never_reached", {}},
                    }));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
@@ -169,22 +171,22 @@ TEST(RunLoopTest, PasswordsNeverReachTheConsole) {
 TEST(RunLoopTest, LinkEnvReadsTheLinkFromTheEnvironment) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  createDatabase("run_link_env", "CREATE TABLE users (id INT);");
+  const std::string db = testDb("run_link_env");
+  createDatabase(db, "CREATE TABLE users (id INT);");
   const KeptVariable kept("TABULON_TEST_SHOP_LINK");
   const std::string first = R"({"output_dir": "out", "module_name": "example/app", "db_list": [)"
-                            R"({"pkg": "model", "const": "Db", "db_name": "run_link_env", )"
-                            R"("link": ")" +
-                            s->tcpLink("run_link_env") + R"("},)";
-  const std::string second = R"({"pkg": "other", "const": "Db", "db_name": "run_link_env", )"
-                             R"("link_env": "TABULON_TEST_SHOP_LINK"}]})";
-  const std::string generated = "Generated model for db,table: run_link_env,users\n";
+                            R"({"pkg": "model", "const": "Db", "db_name": ")" +
+                            db + R"(", "link": ")" + s->tcpLink(db) + R"("},)";
+  const std::string second = R"({"pkg": "other", "const": "Db", "db_name": ")" + db +
+                             R"(", "link_env": "TABULON_TEST_SHOP_LINK"}]})";
+  const std::string generated = "Generated model for db,table: " + db + ",users\n";
   const struct {
     std::optional<std::string> value;
     int status;
     std::string out;
     std::string err;
   } cases[] = {
-      {s->tcpLink("run_link_env"), 0, generated + generated, ""},
+      {s->tcpLink(db), 0, generated + generated, ""},
       {std::nullopt, 1, generated,
        "Failed to get tables:environment variable TABULON_TEST_SHOP_LINK (link_env) is not "
        "set\n"},

@@ -18,6 +18,7 @@ namespace {
 
 using testing::createDatabase;
 using testing::sandbox;
+using testing::testDb;
 
 LinkSettings sandboxSettings(bool compress) {
   LinkSettings s;
@@ -41,17 +42,18 @@ std::map<std::string, std::string> statementCounters(Database& db) {
 
 TEST(PreparedStatementTest, TheColumnQueryReachesTheServerAsAPreparedStatementWithBoundValues) {
   ASSERT_NE(sandbox(), nullptr);
-  createDatabase("stmt_counted", "CREATE TABLE t (id INT, name VARCHAR(5));");
+  const std::string database = testDb("stmt_counted");
+  createDatabase(database, "CREATE TABLE t (id INT, name VARCHAR(5));");
   // Without compression the library sends the prepare and the execute in
   // one flight; with it, one after the other. The server must see the same.
   for (const bool compress : {false, true}) {
     testing::RecordedWarnings warnings;
     Database db(sandboxSettings(compress), warnings);
-    auto cols = getColumns(db, "stmt_counted", "t");
+    auto cols = getColumns(db, database, "t");
     ASSERT_TRUE(cols) << cols.error().message;
     EXPECT_EQ(cols->size(), 2u) << "compress=" << compress;
     // Spliced into the text, this name would match every table.
-    auto none = getColumns(db, "stmt_counted", "x' OR '1'='1");
+    auto none = getColumns(db, database, "x' OR '1'='1");
     ASSERT_TRUE(none) << none.error().message;
     EXPECT_TRUE(none->empty()) << "compress=" << compress;
 

@@ -12,6 +12,7 @@ namespace {
 
 using testing::createDatabase;
 using testing::sandbox;
+using testing::testDb;
 
 // Outlives every handle of this file; no test here expects a warning.
 testing::RecordedWarnings& warnings() {
@@ -31,7 +32,8 @@ Database sandboxDatabase(const std::string& db) {
 
 TEST(GetColumnsTest, ReadsEveryColumnInDefinitionOrder) {
   ASSERT_NE(sandbox(), nullptr);
-  createDatabase("cols_order", R"(
+  const std::string database = testDb("cols_order");
+  createDatabase(database, R"(
     CREATE TABLE t (
       z_last BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY COMMENT '主键',
       a_first VARCHAR(20) NULL COMMENT '昵称 é',  -- comments are utf8mb3 on MariaDB: no emoji
@@ -39,8 +41,8 @@ TEST(GetColumnsTest, ReadsEveryColumnInDefinitionOrder) {
       e_empty VARCHAR(5) NOT NULL DEFAULT '',
       u_uni CHAR(3) UNIQUE
     );)");
-  Database db = sandboxDatabase("cols_order");
-  auto cols = getColumns(db, "cols_order", "t");
+  Database db = sandboxDatabase(database);
+  auto cols = getColumns(db, database, "t");
   ASSERT_TRUE(cols) << cols.error().message;
   // Built one by one: GCC 12 at -O3 takes the members of a braced list of
   // ColumnInfo for "maybe uninitialized".
@@ -56,9 +58,10 @@ TEST(GetColumnsTest, ReadsEveryColumnInDefinitionOrder) {
 
 TEST(GetColumnsTest, UnknownTableOrSchemaGivesNoRows) {
   ASSERT_NE(sandbox(), nullptr);
-  createDatabase("cols_none", "CREATE TABLE t (id INT);");
-  Database db = sandboxDatabase("cols_none");
-  for (const auto& [schema, table] : {std::pair{"cols_none", "missing"}, {"no_such_db", "t"}}) {
+  const std::string database = testDb("cols_none");
+  createDatabase(database, "CREATE TABLE t (id INT);");
+  Database db = sandboxDatabase(database);
+  for (const auto& [schema, table] : {std::pair{database, "missing"}, {"no_such_db", "t"}}) {
     auto cols = getColumns(db, schema, table);
     ASSERT_TRUE(cols) << cols.error().message;
     EXPECT_TRUE(cols->empty()) << schema << "." << table;
@@ -67,10 +70,11 @@ TEST(GetColumnsTest, UnknownTableOrSchemaGivesNoRows) {
 
 TEST(GetColumnsTest, ValuesAreBoundNotSpliced) {
   ASSERT_NE(sandbox(), nullptr);
-  createDatabase("cols_bound", "CREATE TABLE t (id INT);");
-  Database db = sandboxDatabase("cols_bound");
+  const std::string database = testDb("cols_bound");
+  createDatabase(database, "CREATE TABLE t (id INT);");
+  Database db = sandboxDatabase(database);
   // Quoting would turn this into a condition that matches every table.
-  auto cols = getColumns(db, "cols_bound", "x' OR '1'='1");
+  auto cols = getColumns(db, database, "x' OR '1'='1");
   ASSERT_TRUE(cols) << cols.error().message;
   EXPECT_TRUE(cols->empty());
 }
@@ -92,19 +96,20 @@ std::string firstValue(Database& db, std::string_view sql) {
 TEST(GetColumnsKeptTest, OneStatementServesEveryTableAndSurvivesAKilledConnection) {
   ASSERT_NE(sandbox(), nullptr);
   const std::string comment(300, 'c');  // longer than a row buffer holds inline
-  createDatabase("cols_kept", "CREATE TABLE a (id INT, b VARCHAR(3) COMMENT '" + comment +
-                                  "'); CREATE TABLE b (x INT); CREATE TABLE c (y INT, z INT);");
-  Database db = sandboxDatabase("cols_kept");
+  const std::string database = testDb("cols_kept");
+  createDatabase(database, "CREATE TABLE a (id INT, b VARCHAR(3) COMMENT '" + comment +
+                               "'); CREATE TABLE b (x INT); CREATE TABLE c (y INT, z INT);");
+  Database db = sandboxDatabase(database);
   const std::vector<std::pair<std::string, std::size_t>> reads = {
       {"a", 2}, {"b", 1}, {"missing", 0}, {"c", 2}, {"a", 2}};
   for (const auto& [table, width] : reads) {
-    auto cols = getColumnsKept(db, "cols_kept", table);
+    auto cols = getColumnsKept(db, database, table);
     ASSERT_TRUE(cols) << table << ": " << cols.error().message;
     EXPECT_EQ(cols->size(), width) << table;
     if (table == "a") {
       EXPECT_EQ((*cols)[1].ColumnComment, comment);
     }
-    auto plain = getColumns(db, "cols_kept", table);
+    auto plain = getColumns(db, database, table);
     ASSERT_TRUE(plain) << plain.error().message;
     EXPECT_EQ(*cols, *plain) << table;
   }
@@ -114,7 +119,7 @@ TEST(GetColumnsKeptTest, OneStatementServesEveryTableAndSurvivesAKilledConnectio
 
   testing::runSql("KILL " + firstValue(db, "SELECT CONNECTION_ID()"));
   warnings().lines.clear();
-  auto lost = getColumnsKept(db, "cols_kept", "a");
+  auto lost = getColumnsKept(db, database, "a");
   ASSERT_FALSE(lost);
   // A failed write or a failed read, as the library happens to notice it.
   EXPECT_TRUE(lost.error().message == "bad connection" ||
@@ -122,7 +127,7 @@ TEST(GetColumnsKeptTest, OneStatementServesEveryTableAndSurvivesAKilledConnectio
       << lost.error().message;
   EXPECT_FALSE(db.isConnected());
   warnings().lines.clear();
-  auto again = getColumnsKept(db, "cols_kept", "c");
+  auto again = getColumnsKept(db, database, "c");
   ASSERT_TRUE(again) << again.error().message;
   EXPECT_EQ(again->size(), 2u);
   EXPECT_TRUE(db.isConnected());
@@ -131,12 +136,13 @@ TEST(GetColumnsKeptTest, OneStatementServesEveryTableAndSurvivesAKilledConnectio
 TEST(DescribeTableTest, FullDetailAddsTypeCommentAndSpellingForThisTableOnly) {
   ASSERT_NE(sandbox(), nullptr);
   // Names the information schema compares without regard to case.
-  createDatabase("cols_full", R"(
+  const std::string database = testDb("cols_full");
+  createDatabase(database, R"(
     CREATE TABLE T (a INT UNSIGNED NOT NULL DEFAULT 1, b VARCHAR(9) DEFAULT 'x') COMMENT 'upper';
     CREATE TABLE t (c TINYINT(1)) COMMENT 'lower';)");
-  Database db = sandboxDatabase("cols_full");
+  Database db = sandboxDatabase(database);
   for (const char* name : {"T", "t"}) {
-    auto table = describeTable(db, "cols_full", name, ColumnDetail::kFull);
+    auto table = describeTable(db, database, name, ColumnDetail::kFull);
     ASSERT_TRUE(table.has_value()) << table.error().message;
     EXPECT_EQ(table->Defaults, DefaultSpelling::kSqlLiteral);
     std::string got = table->Comment + ":";
@@ -146,7 +152,7 @@ TEST(DescribeTableTest, FullDetailAddsTypeCommentAndSpellingForThisTableOnly) {
     EXPECT_EQ(got, std::string(name) == "T" ? "upper: a int(10) unsigned 1; b varchar(9) 'x';"
                                             : "lower: c tinyint(1) NULL;");
   }
-  auto classic = describeTable(db, "cols_full", "t", ColumnDetail::kClassic);
+  auto classic = describeTable(db, database, "t", ColumnDetail::kClassic);
   ASSERT_TRUE(classic.has_value());
   EXPECT_EQ(classic->Comment, "");
   EXPECT_EQ(classic->Columns.at(0).ColumnType, "");

@@ -15,8 +15,10 @@ namespace {
 using testing::createDatabase;
 using testing::runSql;
 using testing::sandbox;
+using testing::testDb;
+using testing::testUser;
 
-constexpr char kUser[] = "link%user";
+constexpr char kUser[] = "link%user";  // before the prefix of testUser
 // Characters that delimit other parts of a connection string, and a percent
 // escape that must stay undecoded.
 constexpr char kPassword[] = "p@ss:w/rd(x)?&=%41";
@@ -37,25 +39,28 @@ std::string sessionFacts(std::string_view link) {
 TEST(LinkMysqlTest, ServerSeesUserPasswordAndDatabaseAsWritten) {
   const testing::Sandbox* sb = sandbox();
   ASSERT_NE(sb, nullptr);
-  createDatabase("sh+op");
-  runSql(std::string("DROP USER IF EXISTS '") + kUser + "'@'%', '" + kUser + "'@'localhost';" +
-         "CREATE USER '" + kUser + "'@'%' IDENTIFIED BY '" + kPassword + "';" + "CREATE USER '" +
-         kUser + "'@'localhost' IDENTIFIED BY '" + kPassword + "';" +
-         "GRANT ALL ON `sh+op`.* TO '" + kUser + "'@'%';" + "GRANT ALL ON `sh+op`.* TO '" + kUser +
-         "'@'localhost';");
-  const std::string login = std::string(kUser) + ":" + kPassword + "@";
+  const std::string db = testDb("sh+op");
+  // The same name as a link may write it: the prefix (letters, digits and
+  // "_") needs no escape.
+  const std::string escaped_db = testDb("sh%2Bop");
+  const std::string user = testUser(kUser);
+  createDatabase(db);
+  runSql("DROP USER IF EXISTS '" + user + "'@'%', '" + user + "'@'localhost';" + "CREATE USER '" +
+         user + "'@'%' IDENTIFIED BY '" + kPassword + "';" + "CREATE USER '" + user +
+         "'@'localhost' IDENTIFIED BY '" + kPassword + "';" + "GRANT ALL ON `" + db + "`.* TO '" +
+         user + "'@'%';" + "GRANT ALL ON `" + db + "`.* TO '" + user + "'@'localhost';");
+  const std::string login = user + ":" + kPassword + "@";
   const struct {
     std::string link;
     std::string want;
   } cases[] = {
-      {login + "tcp(127.0.0.1:" + std::to_string(sb->port) + ")/sh+op",
-       std::string(kUser) + "@%|sh+op|"},
-      {login + "unix(" + sb->socket + ")/sh%2Bop?parseTime=true",
-       std::string(kUser) + "@localhost|sh+op|"},
-      {login + "unix(" + sb->socket + ")/", std::string(kUser) + "@localhost|NULL|"},
+      {login + "tcp(127.0.0.1:" + std::to_string(sb->port) + ")/" + db, user + "@%|" + db + "|"},
+      {login + "unix(" + sb->socket + ")/" + escaped_db + "?parseTime=true",
+       user + "@localhost|" + db + "|"},
+      {login + "unix(" + sb->socket + ")/", user + "@localhost|NULL|"},
   };
   for (const auto& c : cases) EXPECT_EQ(sessionFacts(c.link), c.want) << c.link;
-  runSql(std::string("DROP USER '") + kUser + "'@'%', '" + kUser + "'@'localhost';");
+  runSql("DROP USER '" + user + "'@'%', '" + user + "'@'localhost';");
 }
 
 }  // namespace

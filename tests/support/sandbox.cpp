@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -28,7 +31,104 @@ std::string withParams(std::string link, const std::string& params) {
   return link;
 }
 
+constexpr std::size_t kLongestPrefixLead = 16;
+constexpr std::size_t kLongestDatabaseName = 64;  // the server's limit
+
+// True for a letter followed by letters, digits and "_": a name the server
+// reads unquoted, and never a number.
+bool plainIdentifier(const std::string& s) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (s.empty() || !letter(s[0])) return false;
+  for (const char c : s) {
+    if (!letter(c) && !digit(c) && c != '_') return false;
+  }
+  return true;
+}
+
+// What stands before every name testDb and testUser give: the lead from
+// TABULON_TEST_DB_PREFIX ("t" when unset or refused), the process id, "_".
+struct NamePrefix {
+  std::string text;
+  std::string refusal;  // why TABULON_TEST_DB_PREFIX was not taken; empty when it was
+};
+
+const NamePrefix& namePrefix() {
+  static const NamePrefix prefix = [] {
+    NamePrefix p;
+    std::string lead = envOr("TABULON_TEST_DB_PREFIX");
+    if (lead.empty()) {
+      lead = "t";
+    } else if (!plainIdentifier(lead) || lead.size() > kLongestPrefixLead) {
+      p.refusal = "TABULON_TEST_DB_PREFIX \"" + lead +
+                  "\" is refused: it must be a letter followed by letters, digits and \"_\", "
+                  "at most " +
+                  std::to_string(kLongestPrefixLead) + " characters";
+      lead = "t";
+    }
+    p.text = lead + std::to_string(::getpid()) + "_";
+    return p;
+  }();
+  return prefix;
+}
+
+std::string prefixed(const std::string& name) {
+  const NamePrefix& prefix = namePrefix();
+  if (!prefix.refusal.empty()) ADD_FAILURE() << prefix.refusal;
+  return prefix.text + name;
+}
+
+// What this process made on the sandbox servers, dropped when it ends.
+struct Made {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::string>> databases;  // socket, name
+  std::vector<std::string> users;
+};
+
+Made& made() {
+  static Made m;
+  return m;
+}
+
+template <typename T>
+void noteOnce(std::vector<T>& list, T item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
+}
+
+// `name` as a quoted identifier and `text` as a string literal in SQL.
+std::string quotedName(const std::string& name) {
+  std::string out = "`";
+  for (const char c : name) out += c == '`' ? std::string("``") : std::string(1, c);
+  return out + "`";
+}
+
+std::string quotedText(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'' || c == '\\') out += c;
+    out += c;
+  }
+  return out + "'";
+}
+
 }  // namespace
+
+std::string testDb(const std::string& name) {
+  std::string db = prefixed(name);
+  if (db.size() > kLongestDatabaseName) {
+    ADD_FAILURE() << "database name " << db << " is longer than the server's "
+                  << kLongestDatabaseName << " characters";
+  }
+  return db;
+}
+
+std::string testUser(const std::string& name) {
+  std::string user = prefixed(name);
+  Made& m = made();
+  std::lock_guard lock(m.mutex);
+  noteOnce(m.users, user);
+  return user;
+}
 
 std::string Sandbox::tcpLink(const std::string& db, const std::string& params) const {
   return withParams(user + ":" + password + "@tcp(127.0.0.1:" + std::to_string(port) + ")/" + db,
@@ -58,7 +158,7 @@ const Sandbox* sandbox() {
   return instance;
 }
 
-std::string runSql(const std::string& sql) {
+std::string runSql(const std::string& sql, const std::string& socket) {
   const Sandbox* s = sandbox();
   if (!s) return "";
   TempDir dir;
@@ -66,15 +166,38 @@ std::string runSql(const std::string& sql) {
   const RunResult r = runProgram({"/bin/sh", "-c",
                                   "exec mariadb --no-defaults --batch --skip-column-names "
                                   "--default-character-set=utf8mb4 -uroot --socket='" +
-                                      s->socket + "' < in.sql"},
+                                      (socket.empty() ? s->socket : socket) + "' < in.sql"},
                                  dir.path());
   EXPECT_EQ(r.status, 0) << r.err << "\nSQL: " << sql;
   return r.out;
 }
 
-void createDatabase(const std::string& name, const std::string& ddl) {
-  runSql("DROP DATABASE IF EXISTS `" + name + "`;\nCREATE DATABASE `" + name +
-         "` CHARACTER SET utf8mb4;\nUSE `" + name + "`;\n" + ddl);
+void createDatabase(const std::string& name, const std::string& ddl, const std::string& socket) {
+  {
+    Made& m = made();
+    std::lock_guard lock(m.mutex);
+    noteOnce(m.databases, {socket, name});
+  }
+  const std::string quoted = quotedName(name);
+  runSql("DROP DATABASE IF EXISTS " + quoted + ";\nCREATE DATABASE " + quoted +
+             " CHARACTER SET utf8mb4;\nUSE " + quoted + ";\n" + ddl,
+         socket);
+}
+
+void SandboxCleanup::TearDown() {
+  Made& m = made();
+  std::lock_guard lock(m.mutex);
+  std::map<std::string, std::string> drops;  // socket: statements
+  for (const auto& [socket, name] : m.databases) {
+    drops[socket] += "DROP DATABASE IF EXISTS " + quotedName(name) + ";\n";
+  }
+  for (const std::string& user : m.users) {
+    drops[""] +=
+        "DROP USER IF EXISTS " + quotedText(user) + "@'%', " + quotedText(user) + "@'localhost';\n";
+  }
+  for (const auto& [socket, sql] : drops) runSql(sql, socket);
+  m.databases.clear();
+  m.users.clear();
 }
 
 TempDir::TempDir() {

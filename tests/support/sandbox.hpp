@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace tabulon::testing {
 
 struct Sandbox {
@@ -23,12 +25,38 @@ struct Sandbox {
 // nullptr) when scripts/test.sh did not export it.
 const Sandbox* sandbox();
 
-// Runs SQL statements as root over the socket through the mariadb client.
-// Returns the client's standard output; fails the calling test on error.
-std::string runSql(const std::string& sql);
+// The name this process uses for the database `name` on the sandbox
+// servers: a per-process prefix, then `name`. The prefix is
+// TABULON_TEST_DB_PREFIX (letters, digits and "_", starting with a letter,
+// at most 16 characters; "t" when unset) followed by the process id and
+// "_", as in "t4711_shop", so that test runs sharing one server never touch
+// each other's databases. Fails the calling test for a prefix it refuses or
+// a name longer than the server's 64 characters.
+std::string testDb(const std::string& name);
 
-// Creates (dropping first) a database named `name` and runs `ddl` in it.
-void createDatabase(const std::string& name, const std::string& ddl = "");
+// The name this process uses for the server account `name`, with the prefix
+// of testDb. The account is dropped, from the hosts '%' and 'localhost',
+// when the process ends (see SandboxCleanup).
+std::string testUser(const std::string& name);
+
+// Runs SQL statements as root through the mariadb client, over `socket`
+// (the plain sandbox server's when empty). Returns the client's standard
+// output; fails the calling test on error.
+std::string runSql(const std::string& sql, const std::string& socket = "");
+
+// Creates (dropping first) a database named `name` and runs `ddl` in it,
+// on the server at `socket` (the plain sandbox server when empty). Tests
+// pass names from testDb. The database is dropped when the process ends.
+void createDatabase(const std::string& name, const std::string& ddl = "",
+                    const std::string& socket = "");
+
+// Drops every database made through createDatabase and every account named
+// through testUser, when the test program ends: registered by the main of
+// the sandbox tests (tests/support/sandbox_main.cpp).
+class SandboxCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override;
+};
 
 // A fresh temporary directory, removed when the object goes away.
 class TempDir {

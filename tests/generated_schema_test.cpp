@@ -108,28 +108,6 @@ class TextMaker {
   std::mt19937 rng_;
 };
 
-std::string identifier(const std::string& name) {
-  std::string out = "`";
-  for (const char c : name) out += c == '`' ? std::string("``") : std::string(1, c);
-  return out + "`";
-}
-
-std::string literal(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "''";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\0') {
-      out += "\\0";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
 // Known cases: names Go would not export, defaults that hold GORM's separator,
 // comments Go cannot read as they are. Each of these tables must be generated.
 std::vector<std::string> fixedTables() {
@@ -145,12 +123,12 @@ std::vector<std::string> fixedTables() {
 }
 
 std::string randomTable(TextMaker& make) {
-  std::string ddl = "CREATE TABLE " + identifier(make.name()) + " (";
+  std::string ddl = "CREATE TABLE " + sqlName(make.name()) + " (";
   const int columns = make.pick(1, 6);
   bool has_key = false;
   for (int i = 0; i < columns; ++i) {
     if (i) ddl += ", ";
-    ddl += identifier(make.name());
+    ddl += sqlName(make.name());
     switch (make.pick(0, 5)) {
       case 0:
         if (!has_key) {
@@ -171,9 +149,9 @@ std::string randomTable(TextMaker& make) {
         break;
       default:
         ddl += " VARCHAR(200)" + std::string(make.pick(0, 1) ? " NOT NULL" : "") + " DEFAULT " +
-               literal(make.defaultText());
+               sqlText(make.defaultText());
     }
-    if (make.pick(0, 2)) ddl += " COMMENT " + literal(make.comment());
+    if (make.pick(0, 2)) ddl += " COMMENT " + sqlText(make.comment());
   }
   return ddl + ")";
 }
@@ -230,11 +208,11 @@ void insertRows(Database& db, const std::string& table, const std::vector<Column
                         : col.DataType == "int"    ? "7"
                                                    : "'v'";
     const std::string sep = names.empty() ? "" : ", ";
-    names += sep + identifier(col.ColumnName);
+    names += sep + sqlName(col.ColumnName);
     values += sep + value;
     nulls += sep + (col.IsNullable == "YES" ? "NULL" : value);
   }
-  const std::string insert = "INSERT INTO " + identifier(table) + " (" + names + ") VALUES ";
+  const std::string insert = "INSERT INTO " + sqlName(table) + " (" + names + ") VALUES ";
   EXPECT_EQ(run(db, insert + "(" + values + "), (" + nulls + ")"), "") << table;
 }
 

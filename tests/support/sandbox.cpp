@@ -95,22 +95,6 @@ void noteOnce(std::vector<T>& list, T item) {
   if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
 }
 
-// `name` as a quoted identifier and `text` as a string literal in SQL.
-std::string quotedName(const std::string& name) {
-  std::string out = "`";
-  for (const char c : name) out += c == '`' ? std::string("``") : std::string(1, c);
-  return out + "`";
-}
-
-std::string quotedText(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'' || c == '\\') out += c;
-    out += c;
-  }
-  return out + "'";
-}
-
 }  // namespace
 
 std::string testDb(const std::string& name) {
@@ -128,6 +112,28 @@ std::string testUser(const std::string& name) {
   std::lock_guard lock(m.mutex);
   noteOnce(m.users, user);
   return user;
+}
+
+std::string sqlName(const std::string& name) {
+  std::string out = "`";
+  for (const char c : name) out += c == '`' ? std::string("``") : std::string(1, c);
+  return out + "`";
+}
+
+std::string sqlText(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "''";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\0') {
+      out += "\\0";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
 }
 
 std::string Sandbox::tcpLink(const std::string& db, const std::string& params) const {
@@ -178,7 +184,7 @@ void createDatabase(const std::string& name, const std::string& ddl, const std::
     std::lock_guard lock(m.mutex);
     noteOnce(m.databases, {socket, name});
   }
-  const std::string quoted = quotedName(name);
+  const std::string quoted = sqlName(name);
   runSql("DROP DATABASE IF EXISTS " + quoted + ";\nCREATE DATABASE " + quoted +
              " CHARACTER SET utf8mb4;\nUSE " + quoted + ";\n" + ddl,
          socket);
@@ -189,11 +195,11 @@ void SandboxCleanup::TearDown() {
   std::lock_guard lock(m.mutex);
   std::map<std::string, std::string> drops;  // socket: statements
   for (const auto& [socket, name] : m.databases) {
-    drops[socket] += "DROP DATABASE IF EXISTS " + quotedName(name) + ";\n";
+    drops[socket] += "DROP DATABASE IF EXISTS " + sqlName(name) + ";\n";
   }
   for (const std::string& user : m.users) {
     drops[""] +=
-        "DROP USER IF EXISTS " + quotedText(user) + "@'%', " + quotedText(user) + "@'localhost';\n";
+        "DROP USER IF EXISTS " + sqlText(user) + "@'%', " + sqlText(user) + "@'localhost';\n";
   }
   for (const auto& [socket, sql] : drops) runSql(sql, socket);
   m.databases.clear();

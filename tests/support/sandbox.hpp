@@ -39,6 +39,10 @@ std::string testDb(const std::string& name);
 // when the process ends (see SandboxCleanup).
 std::string testUser(const std::string& name);
 
+// `name` as a quoted identifier and `text` as a string literal in SQL.
+std::string sqlName(const std::string& name);
+std::string sqlText(const std::string& text);
+
 // Runs SQL statements as root through the mariadb client, over `socket`
 // (the plain sandbox server's when empty). Returns the client's standard
 // output; fails the calling test on error.

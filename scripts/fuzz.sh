@@ -17,7 +17,10 @@
 # target runs exactly N inputs from a fixed random seed over the committed
 # corpus, and generated_schema runs one round from its fixed seed. This is
 # the pass scripts/test.sh makes; the time-bounded random runs are for
-# looking further.
+# looking further. The fixed pass runs without address-space randomisation
+# (setarch -R) and without libFuzzer's timed corpus reload: libFuzzer feeds
+# the values of comparisons back into its mutations, and with randomised
+# addresses, pointer comparisons would make every run take other paths.
 #
 # Usage: scripts/fuzz.sh [seconds-per-target] [target...]
 #   default: 60 seconds for each of config_fuzz link_fuzz names_fuzz model_text_fuzz
@@ -77,6 +80,17 @@ generated_schema() {
     "seeds $first to $(( seed - 1 ))"
 }
 
+# The fixed pass's addresses are the same on every run where the system
+# lets a process turn randomisation off.
+same_addresses=()
+if [ -n "${TABULON_FUZZ_RUNS:-}" ]; then
+  if setarch -R true 2>/dev/null; then
+    same_addresses=(setarch -R)
+  else
+    echo "fuzz: setarch -R is refused here; the fixed pass may differ from run to run" >&2
+  fi
+fi
+
 status=0
 for t in "${targets[@]}"; do
   if [ "$t" = generated_schema ]; then
@@ -88,8 +102,12 @@ for t in "${targets[@]}"; do
   dict=()
   [ -f "fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
   bound=(-max_total_time="$seconds")
-  [ -n "${TABULON_FUZZ_RUNS:-}" ] && bound=(-runs="$TABULON_FUZZ_RUNS" -seed=1)
-  if (cd "$work" && "$root/build-fuzz/fuzz/$t" "${bound[@]}" -print_final_stats=1 \
+  fixed=()
+  if [ -n "${TABULON_FUZZ_RUNS:-}" ]; then
+    bound=(-runs="$TABULON_FUZZ_RUNS" -seed=1 -reload=0)
+    fixed=("${same_addresses[@]}")
+  fi
+  if (cd "$work" && "${fixed[@]}" "$root/build-fuzz/fuzz/$t" "${bound[@]}" -print_final_stats=1 \
         "${dict[@]}" -artifact_prefix="$work/$t-" "$work/$t" "$root/fuzz/corpus/$t") >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     final=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 | grep -oE 'cov: [0-9]+ ft: [0-9]+' || true)

@@ -31,12 +31,6 @@ bool isNumber(std::string_view s) {
   return i == s.size();
 }
 
-// b'0101' or x'0f', as both servers print bit and hexadecimal literals.
-bool isPrefixedLiteral(std::string_view s) {
-  if (s.size() < 3 || s[1] != '\'' || !s.ends_with('\'')) return false;
-  return s[0] == 'b' || s[0] == 'B' || s[0] == 'x' || s[0] == 'X';
-}
-
 // The value of a quoted literal: '' is one quote, and a backslash escapes
 // the next character the way MySQL reads string literals. Empty optional
 // when `s` is not one quoted literal.
@@ -96,6 +90,11 @@ bool isDateOrTime(std::string_view data_type) {
 }
 
 }  // namespace
+
+bool isPrefixedLiteral(std::string_view s) {
+  if (s.size() < 3 || s[1] != '\'' || !s.ends_with('\'')) return false;
+  return s[0] == 'b' || s[0] == 'B' || s[0] == 'x' || s[0] == 'X';
+}
 
 ColumnDefaultValue readColumnDefault(const ColumnInfo& col, DefaultSpelling spelling) {
   if (!col.ColumnDefault.Valid) return {};

@@ -33,6 +33,10 @@ struct ColumnDefaultValue {
 // a literal as written.
 ColumnDefaultValue readColumnDefault(const ColumnInfo& col, DefaultSpelling spelling);
 
+// Whether `s` is a bit or hexadecimal literal as both servers print them:
+// b'0101', x'0f'.
+bool isPrefixedLiteral(std::string_view s);
+
 // `value` as a quoted SQL string literal: ' and \ doubled up or escaped,
 // NUL, line feed, carriage return, tab and Ctrl-Z written as \0 \n \r \t
 // \Z. Other control characters are copied.

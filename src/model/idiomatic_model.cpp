@@ -68,11 +68,6 @@ bool isPlainText(std::string_view s) {
   return true;
 }
 
-bool isPrefixedLiteral(std::string_view s) {
-  return s.size() >= 3 && s[1] == '\'' && s.ends_with('\'') &&
-         (s[0] == 'b' || s[0] == 'B' || s[0] == 'x' || s[0] == 'X');
-}
-
 // The struct or field name of a database name, as prepareTemplateData
 // makes it, with Go's initialisms in capitals.
 std::string goName(std::string_view name) {

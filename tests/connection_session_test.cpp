@@ -345,13 +345,7 @@ TEST(ConnectionSessionTest, NothingComesFromTheEnvironment) {
     }
     EXPECT_EQ(outputs[1], outputs[0]);
     if (entries.size() > 1) {
-      EXPECT_THAT(outputs[0], HasSubstr("Generated model for db,table: " + database +
-                                        ",t\n"
-                                        "Generated model for db,table: " +
-                                        database +
-                                        ",t\n"
-                                        "Generated model for db,table: " +
-                                        database + ",t\n"));
+      EXPECT_THAT(outputs[0], HasSubstr(generatedLines(database, {"t", "t", "t"})));
       EXPECT_THAT(outputs[0], HasSubstr("Failed to get tables:dial tcp 127.0.0.1:0: connect: "
                                         "connection refused\n"));
     } else {

@@ -30,19 +30,24 @@ std::set<std::string> namesIn(const std::string& dir) {
   return names;
 }
 
+// Tables a, b and c: b's model file needs about 20 KB, a's and c's under
+// 1 KB.
+const std::string kSmallWideSmall = [] {
+  std::string ddl = "CREATE TABLE a (x INT); CREATE TABLE b (";
+  for (int i = 0; i < 80; ++i) {
+    ddl += (i ? ", c" : "c") + std::to_string(i) + " INT COMMENT '" + std::string(200, 'w') + "'";
+  }
+  return ddl + "); CREATE TABLE c (z INT);";
+}();
+
 // A file-size limit (ulimit -f) stops the write of the one file that
 // exceeds it: that table fails with a message and its old file stays as it
 // was; the others are generated.
 TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  // b's file needs about 20 KB, a's and c's under 1 KB.
-  std::string wide = "CREATE TABLE b (";
-  for (int i = 0; i < 80; ++i) {
-    wide += (i ? ", c" : "c") + std::to_string(i) + " INT COMMENT '" + std::string(200, 'w') + "'";
-  }
   const std::string db = testDb("fault_full");
-  createDatabase(db, "CREATE TABLE a (x INT); " + wide + "); CREATE TABLE c (z INT);");
+  createDatabase(db, kSmallWideSmall);
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
   std::filesystem::create_directories(dir.path() + "/out/model");
@@ -52,10 +57,7 @@ TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) 
   const RunResult r =
       runProgram({"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\"", TABULON_BINARY}, dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Generated model for db,table: " + db +
-                       ",a\n"
-                       "Generated model for db,table: " +
-                       db + ",c\n");
+  EXPECT_EQ(r.out, generatedLines(db, {"a", "c"}));
   EXPECT_EQ(stripTimestamps(r.err),
             "Failed to generate model for table b: write out/model/b.go: file too large\n");
   EXPECT_THAT(readFile(dir.path() + "/out/model/c.go"), ::testing::HasSubstr("column:z"));
@@ -87,12 +89,8 @@ class SmallFileSystem {
 TEST(FaultDiskTest, AFullFileSystemKeepsTheOldModelFile) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
-  std::string wide = "CREATE TABLE b (";
-  for (int i = 0; i < 80; ++i) {
-    wide += (i ? ", c" : "c") + std::to_string(i) + " INT COMMENT '" + std::string(200, 'w') + "'";
-  }
   const std::string db = testDb("fault_enospc");
-  createDatabase(db, "CREATE TABLE a (x INT); " + wide + "); CREATE TABLE c (z INT);");
+  createDatabase(db, kSmallWideSmall);
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
   const std::string model = dir.path() + "/out/model";
@@ -115,10 +113,7 @@ TEST(FaultDiskTest, AFullFileSystemKeepsTheOldModelFile) {
   }
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Generated model for db,table: " + db +
-                       ",a\n"
-                       "Generated model for db,table: " +
-                       db + ",c\n");
+  EXPECT_EQ(r.out, generatedLines(db, {"a", "c"}));
   EXPECT_EQ(stripTimestamps(r.err),
             "Failed to generate model for table b: write out/model/b.go: no space left on "
             "device\n");

@@ -69,13 +69,7 @@ TEST(PipelineTest, WritesOneFilePerTableNamedInSnakeCase) {
   const RunResult first = runTabulon(dir.path());
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.err, "");
-  EXPECT_EQ(first.out, "Generated model for db,table: " + db +
-                           ",OrderItems\n"
-                           "Generated model for db,table: " +
-                           db +
-                           ",no_columns_view_source\n"
-                           "Generated model for db,table: " +
-                           db + ",order_view\n");
+  EXPECT_EQ(first.out, generatedLines(db, {"OrderItems", "no_columns_view_source", "order_view"}));
   const std::string path = dir.path() + "/out/model/order_items.go";
   EXPECT_EQ(readFile(path), kOrderItemsFile);
   EXPECT_TRUE(pathExists(dir.path() + "/out/model/no_columns_view_source.go"));
@@ -97,10 +91,7 @@ TEST(PipelineTest, TablesWithTheSameSnakeCaseNameShareAPathAndTheLaterWins) {
   writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->unixLink(db), db));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Generated model for db,table: " + db +
-                       ",UserInfo\n"
-                       "Generated model for db,table: " +
-                       db + ",user_info\n");
+  EXPECT_EQ(r.out, generatedLines(db, {"UserInfo", "user_info"}));
   EXPECT_THAT(readFile(dir.path() + "/out/model/user_info.go"), HasSubstr("type UserInfo struct"));
   EXPECT_THAT(readFile(dir.path() + "/out/model/user_info.go"), HasSubstr("column:b"));
 }
@@ -136,10 +127,7 @@ TEST(PipelineTest, DatabaseTextNeverBecomesCodeOrAPath) {
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
   // A column "a b" is field AB; the table names stay refused.
-  EXPECT_EQ(r.out, "Generated model for db,table: " + db +
-                       ",bad_column\n"
-                       "Generated model for db,table: " +
-                       db + ",ok_comment\n");
+  EXPECT_EQ(r.out, generatedLines(db, {"bad_column", "ok_comment"}));
   EXPECT_EQ(
       stripTimestamps(r.err),
       "Failed to generate model for table ../../x: table \"../../x\" cannot be named in GORM's "

@@ -265,6 +265,14 @@ std::string singleEntryConfig(const std::string& link, const std::string& db_nam
          R"("}]})";
 }
 
+std::string generatedLines(const std::string& db, const std::vector<std::string>& tables) {
+  std::string lines;
+  for (const std::string& table : tables) {
+    lines += "Generated model for db,table: " + db + "," + table + "\n";
+  }
+  return lines;
+}
+
 bool pathExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;

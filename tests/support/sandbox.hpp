@@ -93,6 +93,10 @@ RunResult runTabulon(const std::string& dir);
 std::string singleEntryConfig(const std::string& link, const std::string& db_name,
                               const std::string& output_dir = "out");
 
+// The lines a run prints for generating `tables` of database `db`, in that
+// order: "Generated model for db,table: <db>,<table>\n" each.
+std::string generatedLines(const std::string& db, const std::vector<std::string>& tables);
+
 // True when something (also a dangling symlink) exists at `path`.
 bool pathExists(const std::string& path);
 

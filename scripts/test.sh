@@ -15,6 +15,8 @@ bash scripts/setup.sh
 
 # Includes must follow the layering before anything is built.
 bash scripts/module-graph.sh >/dev/null
+# Every test that docs/guarantees.md names exists.
+bash scripts/check-guarantees.sh
 
 # Every C++ file is as clang-format writes it.
 unformatted=$(find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' |

@@ -168,7 +168,7 @@ TEST(RunEntriesTest, AHandleThatCannotBeOpenedFailsItsTableOnly) {
   } schema(world);
   const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
 
-  EXPECT_EQ(runEntries(config, schema, world, world), 0);
+  EXPECT_EQ(world.run(config, schema), 0);
   EXPECT_EQ(world.journal.back(),
             "err Failed to generate model for table t: dial tcp 127.0.0.1:1: connect: connection "
             "refused");

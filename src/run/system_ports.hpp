@@ -26,6 +26,9 @@ class DiskFileStore final : public FileStore {
  public:
   Result<void> createDirectories(const std::string& dir) override;
   Result<void> writeFile(const std::string& path, std::string_view bytes) override;
+  Result<std::optional<std::string>> readHead(const std::string& path, std::size_t limit) override;
+  PathStatus status(const std::string& path) override;
+  Result<std::vector<std::string>> listGoFiles(const std::string& dir) override;
 };
 
 // Standard output and standard error, one write per line.

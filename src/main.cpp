@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
     }
   }
   // The real databases, file system and console, built here alone.
-  ConsoleWarnings warnings;
-  MysqlSchemaSource schema(warnings);
+  MysqlSchemaSource schema;
   DiskFileStore files;
   ProcessConsole console;
   if (line->mode == Mode::kCheck) {

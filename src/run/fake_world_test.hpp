@@ -129,7 +129,9 @@ class FakeHandle final : public TableHandle {
   Journal& journal_;
 };
 
-class FakeWorld final : public SchemaSource, public FileStore, public Console {
+// Also the sink of the connection layer's warnings, which it journals as
+// the console's.
+class FakeWorld final : public SchemaSource, public FileStore, public Console, public WarningSink {
  public:
   std::map<std::string, FakeDatabase> links;
   std::map<std::string, Error> failing_dirs;
@@ -138,13 +140,13 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console {
   Journal journal;
   FakeServer server;
 
-  Result<std::vector<std::string>> getTables(std::string_view link) override {
+  Result<std::vector<std::string>> getTables(std::string_view link, WarningSink&) override {
     journal.push_back("list " + std::string(link));
     const auto it = links.find(std::string(link));
     if (it == links.end()) return fail("unknown link " + std::string(link));
     return it->second.tables;
   }
-  Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) override {
+  Result<std::unique_ptr<TableHandle>> openTable(std::string_view link, WarningSink&) override {
     journal.push_back("open " + std::string(link));
     const auto it = links.find(std::string(link));
     if (it == links.end()) return fail("unknown link " + std::string(link));

@@ -62,10 +62,15 @@ class SchemaSource {
  public:
   virtual ~SchemaSource() = default;
   // The table names of the database `link` designates, over a handle of its
-  // own that is closed before returning.
-  [[nodiscard]] virtual Result<std::vector<std::string>> getTables(std::string_view link) = 0;
-  // A new handle from `link`; no connection is made until it is used.
-  [[nodiscard]] virtual Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) = 0;
+  // own that is closed before returning; the connection layer's warnings go
+  // to `warnings`.
+  [[nodiscard]] virtual Result<std::vector<std::string>> getTables(std::string_view link,
+                                                                   WarningSink& warnings) = 0;
+  // A new handle from `link` whose connection sends its warnings to
+  // `warnings`, which must outlive it; no connection is made until it is
+  // used.
+  [[nodiscard]] virtual Result<std::unique_ptr<TableHandle>> openTable(std::string_view link,
+                                                                       WarningSink& warnings) = 0;
   // A reader for `link` whose connections send their warnings to
   // `warnings`, which must outlive it; nothing is sent until it is used.
   // Safe to call from several threads at once.

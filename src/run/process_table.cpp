@@ -16,13 +16,14 @@ Result<const ModelStyle*> entryModelStyle(const ListItem& item, const Config& co
 
 Result<void> processTable(const ListItem& item, std::string_view table_name, const std::string& dir,
                           const Result<std::string>& path, const Config& config,
-                          SchemaSource& schema, FileStore& files, DeclaredNames& declared) {
+                          SchemaSource& schema, WarningSink& warnings, FileStore& files,
+                          DeclaredNames& declared) {
   auto style = entryModelStyle(item, config);
   if (!style) return std::unexpected(style.error());
 
   // The handle is declared first so that it is closed last, after the model
   // file, on every way out.
-  auto handle = schema.openTable(item.Link);
+  auto handle = schema.openTable(item.Link, warnings);
   if (!handle) return std::unexpected(handle.error());
 
   // Columns are read before anything touches the disk: a table that cannot

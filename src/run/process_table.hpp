@@ -18,7 +18,8 @@ namespace tabulon {
 // error, or "style \"x\" is not a model style".
 [[nodiscard]] Result<const ModelStyle*> entryModelStyle(const ListItem& item, const Config& config);
 
-// Reads the table's columns over a handle of its own, derives the model and
+// Reads the table's columns over a handle of its own (whose connection sends
+// its warnings to `warnings`), derives the model and
 // writes it to `path`, the model file of the table in the entry directory
 // `dir` (modelFilePath(dir, table_name), whose error it returns in turn).
 // Prints nothing; returns the first error met. An entry that checkEntry
@@ -30,7 +31,8 @@ namespace tabulon {
 [[nodiscard]] Result<void> processTable(const ListItem& item, std::string_view table_name,
                                         const std::string& dir, const Result<std::string>& path,
                                         const Config& config, SchemaSource& schema,
-                                        FileStore& files, DeclaredNames& declared);
+                                        WarningSink& warnings, FileStore& files,
+                                        DeclaredNames& declared);
 
 // The part of processTable after the table has been read: renders the
 // model of `table` in `style` (the entry's, from entryModelStyle) and

@@ -25,7 +25,8 @@ ListItem entry() {
 Result<void> process(const ListItem& item, std::string_view table, const Config& conf,
                      FakeWorld& world, DeclaredNames& declared) {
   const std::string dir = entryDirectory(item, conf);
-  return processTable(item, table, dir, modelFilePath(dir, table), conf, world, world, declared);
+  return processTable(item, table, dir, modelFilePath(dir, table), conf, world, world, world,
+                      declared);
 }
 
 Config config(std::string output_dir) {

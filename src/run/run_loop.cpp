@@ -62,6 +62,16 @@ class EntryRun {
   RunObserver& observer_;
 };
 
+// Passes the connection layer's warnings on to the observer.
+class ObservedWarnings final : public WarningSink {
+ public:
+  explicit ObservedWarnings(RunObserver& observer) : observer_(observer) {}
+  void warn(std::string_view message) override { observer_.connectionWarning(message); }
+
+ private:
+  RunObserver& observer_;
+};
+
 // One entry's picked tables with their columns read over `jobs` connections.
 void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>& picked,
                       const Config& config, SchemaSource& schema, FileStore& files, EntryRun& run,
@@ -94,6 +104,7 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>&
 void runEntries(const Config& config, SchemaSource& schema, FileStore& files, RunObserver& observer,
                 int jobs) {
   DeclaredNames declared;
+  ObservedWarnings warnings(observer);
   for (std::size_t index = 0; index < config.DbLisit.size(); ++index) {
     const ListItem& listed = config.DbLisit[index];
     auto link = entryLink(listed);
@@ -104,7 +115,7 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
     // The entry as the tables see it: with the link read from where it is.
     ListItem item = listed;
     item.Link = std::move(*link);
-    auto tables = schema.getTables(item.Link);
+    auto tables = schema.getTables(item.Link, warnings);
     if (!tables) {
       observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = tables.error()});
       return;
@@ -121,8 +132,9 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
     }
     for (std::string_view name : picked) {
       const auto path = modelFilePath(run.dir(), name);
-      run.tableDone(name, path,
-                    processTable(item, name, run.dir(), path, config, schema, files, declared));
+      run.tableDone(
+          name, path,
+          processTable(item, name, run.dir(), path, config, schema, warnings, files, declared));
     }
   }
 }

@@ -156,10 +156,11 @@ TEST(RunEntriesTest, AHandleThatCannotBeOpenedFailsItsTableOnly) {
   struct FlakyOpen final : public SchemaSource {
     FakeWorld& world;
     explicit FlakyOpen(FakeWorld& w) : world(w) {}
-    Result<std::vector<std::string>> getTables(std::string_view link) override {
-      return world.getTables(link);
+    Result<std::vector<std::string>> getTables(std::string_view link,
+                                               WarningSink& warnings) override {
+      return world.getTables(link, warnings);
     }
-    Result<std::unique_ptr<TableHandle>> openTable(std::string_view) override {
+    Result<std::unique_ptr<TableHandle>> openTable(std::string_view, WarningSink&) override {
       return fail("dial tcp 127.0.0.1:1: connect: connection refused");
     }
     Result<std::unique_ptr<ColumnReader>> openReader(std::string_view, WarningSink&) override {

@@ -61,9 +61,8 @@ class RunObserver {
   virtual void tableWritten(const TableWritten& event) = 0;
   virtual void tableFailed(const TableFailed& event) = 0;
   virtual void entryFailed(const EntryFailed& event) = 0;
-  // A warning of the connection layer met while reading an entry's tables
-  // over several connections (--jobs), before the outcome of the table it
-  // came with.
+  // A warning of the connection layer, as it is given; with --jobs, those of
+  // a table's reading come right before the table's outcome.
   virtual void connectionWarning(std::string_view message) = 0;
 };
 

@@ -56,12 +56,14 @@ class MysqlColumnReader final : public ColumnReader {
 
 }  // namespace
 
-Result<std::vector<std::string>> MysqlSchemaSource::getTables(std::string_view link) {
-  return tabulon::getTables(link, warnings_);
+Result<std::vector<std::string>> MysqlSchemaSource::getTables(std::string_view link,
+                                                              WarningSink& warnings) {
+  return tabulon::getTables(link, warnings);
 }
 
-Result<std::unique_ptr<TableHandle>> MysqlSchemaSource::openTable(std::string_view link) {
-  auto db = openDatabase(link, warnings_);
+Result<std::unique_ptr<TableHandle>> MysqlSchemaSource::openTable(std::string_view link,
+                                                                  WarningSink& warnings) {
+  auto db = openDatabase(link, warnings);
   if (!db) return std::unexpected(db.error());
   return std::make_unique<MysqlTableHandle>(std::move(*db));
 }

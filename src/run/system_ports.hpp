@@ -7,18 +7,14 @@
 
 namespace tabulon {
 
-// MySQL servers through the client library; the connection layer's
-// warnings go to `warnings`, which must outlive every handle.
+// MySQL servers through the client library.
 class MysqlSchemaSource final : public SchemaSource {
  public:
-  explicit MysqlSchemaSource(WarningSink& warnings) : warnings_(warnings) {}
-  Result<std::vector<std::string>> getTables(std::string_view link) override;
-  Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) override;
+  Result<std::vector<std::string>> getTables(std::string_view link, WarningSink& warnings) override;
+  Result<std::unique_ptr<TableHandle>> openTable(std::string_view link,
+                                                 WarningSink& warnings) override;
   Result<std::unique_ptr<ColumnReader>> openReader(std::string_view link,
                                                    WarningSink& warnings) override;
-
- private:
-  WarningSink& warnings_;
 };
 
 // The local file system.

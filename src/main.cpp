@@ -5,11 +5,13 @@
 #include <span>
 #include <string>
 
+#include "output/file_size_signal.hpp"
 #include "output/path_error.hpp"
 #include "run/check_mode.hpp"
 #include "run/command_line.hpp"
 #include "run/console.hpp"
 #include "run/run_loop.hpp"
+#include "run/system_ports.hpp"
 #include "run/version_text.hpp"
 
 int main(int argc, char** argv) {
@@ -37,6 +39,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return line->mode == Mode::kCheck ? runCheck({.diff = line->diff, .jobs = line->jobs})
-                                    : runTabulon(line->jobs);
+  // The real databases, file system and console, built here alone.
+  MysqlSchemaSource schema;
+  DiskFileStore files;
+  ProcessConsole console;
+  if (line->mode == Mode::kCheck) {
+    return runCheck({.diff = line->diff, .jobs = line->jobs}, schema, files, console);
+  }
+  // A file past the size limit fails its write instead of ending the run.
+  ignoreFileSizeSignal();
+  return runTabulon(schema, files, console, line->jobs);
 }

@@ -1,7 +1,5 @@
 #include "run/check_mode.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -13,11 +11,10 @@
 #include "model/model_style.hpp"
 #include "model/model_text.hpp"
 #include "output/path_error.hpp"
-#include "output/regular_file.hpp"
 #include "run/console.hpp"
 #include "run/entry_check.hpp"
 #include "run/run_loop.hpp"
-#include "run/system_ports.hpp"
+#include "run/run_report.hpp"
 #include "run/unified_diff.hpp"
 
 namespace tabulon {
@@ -56,8 +53,18 @@ class CheckReport {
   void warning(std::string_view what) { console_.print("warning: " + std::string(what) + "\n"); }
   void configWarning(std::string_view what) { warning("tabulon.json: " + std::string(what)); }
 
+  // Logs a failure (of a table, a listing, a directory or a file) on
+  // standard error, as the run does, and counts it.
+  void failure(std::string_view line) {
+    ++failed_;
+    console_.log(line);
+  }
+
+  // A warning of the connection layer, passed on as the run does.
+  void connectionWarning(std::string_view message) { console_.warn(message); }
+
   // Prints the summary line and gives the exit status.
-  int finish(bool run_failed, std::size_t failed) {
+  int finish() {
     // Appended piece by piece: GCC 12 at -O3 misreads " " + text as an
     // overlapping copy.
     std::string line = "check:";
@@ -65,9 +72,9 @@ class CheckReport {
       line.append(" ").append(std::to_string(counts_[i])).append(" ");
       line.append(kVerdictNames[i]).append(",");
     }
-    line.append(" ").append(std::to_string(failed)).append(" failed\n");
+    line.append(" ").append(std::to_string(failed_)).append(" failed\n");
     console_.print(line);
-    if (run_failed || failed > 0) return kCheckFailed;
+    if (failed_ > 0) return kCheckFailed;
     if (counts_[1] + counts_[2] + counts_[3] > 0) return kCheckDrift;
     return kCheckCurrent;
   }
@@ -75,6 +82,7 @@ class CheckReport {
  private:
   Console& console_;
   std::size_t counts_[std::size(kVerdictNames)] = {};
+  std::size_t failed_ = 0;
 };
 
 // One model file and what the run would leave in it.
@@ -84,18 +92,19 @@ struct Target {
   Verdict verdict;
 };
 
-// Compares each model with the file on disk instead of writing it. A later
-// table writing the same file replaces the earlier one's model, as in the
-// run. The file is opened as the run opens it, so a link or anything but a
-// regular file fails the table with the run's message.
+// Compares each model with the file on `disk` instead of writing it. A
+// later table writing the same file replaces the earlier one's model, as in
+// the run. The file is opened as the run opens it, so a link or anything but
+// a regular file fails the table with the run's message.
 class ComparingFileStore final : public FileStore {
  public:
+  explicit ComparingFileStore(FileStore& disk) : disk_(disk) {}
+
   // Creates nothing, but fails where the run would: when `dir`, or a
   // directory on its way, exists as something else.
   Result<void> createDirectories(const std::string& dir) override {
-    struct stat st;
-    const bool exists = ::stat(dir.c_str(), &st) == 0;
-    if ((exists && !S_ISDIR(st.st_mode)) || (!exists && errno == ENOTDIR)) {
+    const PathStatus status = disk_.status(dir);
+    if ((status.Errno == 0 && !status.IsDirectory) || status.Errno == ENOTDIR) {
       return std::unexpected(pathError("mkdir", dir, ENOTDIR));
     }
     return {};
@@ -103,7 +112,7 @@ class ComparingFileStore final : public FileStore {
 
   Result<void> writeFile(const std::string& path, std::string_view bytes) override {
     // One byte more than the model tells a longer file from an equal one.
-    auto disk = readFileHead(path, bytes.size() + 1);
+    auto disk = disk_.readHead(path, bytes.size() + 1);
     if (!disk) return std::unexpected(disk.error());
     const Verdict verdict =
         !*disk ? Verdict::kMissing : (**disk == bytes ? Verdict::kCurrent : Verdict::kChanged);
@@ -117,55 +126,19 @@ class ComparingFileStore final : public FileStore {
     return {};
   }
 
+  Result<std::optional<std::string>> readHead(const std::string& path, std::size_t limit) override {
+    return disk_.readHead(path, limit);
+  }
+  PathStatus status(const std::string& path) override { return disk_.status(path); }
+  Result<std::vector<std::string>> listGoFiles(const std::string& dir) override {
+    return disk_.listGoFiles(dir);
+  }
+
   std::vector<Target> targets;  // in the order the run first writes them
 
  private:
+  FileStore& disk_;
   std::map<std::string, std::size_t> index_;
-};
-
-// Keeps each successful table listing. The run lists the entries in order
-// and stops at the first failure, so listing i belongs to entry i.
-class RecordingSchemaSource final : public SchemaSource {
- public:
-  explicit RecordingSchemaSource(SchemaSource& inner) : inner_(inner) {}
-
-  Result<std::vector<std::string>> getTables(std::string_view link) override {
-    auto tables = inner_.getTables(link);
-    if (tables) listings.push_back(*tables);
-    return tables;
-  }
-
-  Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) override {
-    return inner_.openTable(link);
-  }
-
-  Result<std::unique_ptr<ColumnReader>> openReader(std::string_view link,
-                                                   WarningSink& warnings) override {
-    return inner_.openReader(link, warnings);
-  }
-
-  std::vector<std::vector<std::string>> listings;
-
- private:
-  SchemaSource& inner_;
-};
-
-// Passes failure lines on and counts them; drops the run's success lines,
-// since nothing is generated.
-class CheckConsole final : public Console {
- public:
-  explicit CheckConsole(Console& inner) : inner_(inner) {}
-  void print(std::string_view) override {}
-  void log(std::string_view message) override {
-    ++failed;
-    inner_.log(message);
-  }
-  void warn(std::string_view message) override { inner_.warn(message); }
-
-  std::size_t failed = 0;
-
- private:
-  Console& inner_;
 };
 
 std::string entryName(std::size_t index) { return "db_list[" + std::to_string(index) + "]"; }
@@ -176,38 +149,16 @@ bool looksLikeModel(std::string_view bytes) {
                              [&](const ModelStyle* style) { return style->recognises(bytes); });
 }
 
-// The regular ".go" files directly in `dir`, sorted by name. A directory
-// that does not exist holds none; one that cannot be listed fails.
-Result<std::vector<std::string>> goFilesIn(const std::string& dir) {
-  std::vector<std::string> files;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(dir, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const auto& path = it->path();
-    // A link or a FIFO is nothing tabulon wrote, and reading it could block.
-    std::error_code type_ec;
-    if (path.extension() == ".go" &&
-        it->symlink_status(type_ec).type() == std::filesystem::file_type::regular) {
-      files.push_back(path.string());
-    }
-  }
-  if (ec && ec.value() != ENOENT && ec.value() != ENOTDIR) {
-    return std::unexpected(pathError("open", dir, ec.value()));
-  }
-  std::ranges::sort(files);
-  return files;
-}
-
-// The unified diff of the file at `path` against `model`, or a line that
-// says why there is none.
-std::string diffOf(const Target& target) {
-  auto disk = readFileHead(target.path, kMaxDiffBytes + 1);
-  if (!disk || !*disk) return "";  // changed since it was compared; the run will tell
-  if ((*disk)->size() > kMaxDiffBytes) {
+// The unified diff of the file at `target.path` against its model, or a
+// line that says why there is none.
+std::string diffOf(const Target& target, FileStore& disk) {
+  auto read = disk.readHead(target.path, kMaxDiffBytes + 1);
+  if (!read || !*read) return "";  // changed since it was compared; the run will tell
+  if ((*read)->size() > kMaxDiffBytes) {
     return "(no diff: " + target.path + " is larger than " + std::to_string(kMaxDiffBytes) +
            " bytes)\n";
   }
-  return unifiedDiff(**disk, target.model, target.path, target.path + " (generated)");
+  return unifiedDiff(**read, target.model, target.path, target.path + " (generated)");
 }
 
 struct Producer {
@@ -215,11 +166,49 @@ struct Producer {
   std::string table;
 };
 
-// Which tables write each model file (by normalised path), and the
-// directories of the entries that were listed.
-struct Production {
+// What the run tells, kept for the report after it: which tables write
+// each model file (by normalised path), the directories of the entries
+// that were listed, and the filter names that picked nothing. Failures and
+// warnings go to the report as they happen, as in the run.
+class CheckObserver final : public RunObserver {
+ public:
+  explicit CheckObserver(CheckReport& report) : report_(report) {}
+
+  void entryListed(const EntryListed& event) override {
+    dirs.insert(event.Directory);
+    for (const std::string& wanted : event.Entry.Table) {
+      if (std::ranges::find(event.PickedTables, wanted) == event.PickedTables.end()) {
+        unmatched.push_back(entryName(event.EntryIndex) + ".table: \"" + wanted +
+                            "\" matches no table");
+      }
+    }
+  }
+
+  void tableWritten(const TableWritten& event) override {
+    produced(event.EntryIndex, event.Table, event.Path);
+  }
+
+  void tableFailed(const TableFailed& event) override {
+    report_.failure(tableFailureLine(event.Table, event.Reason));
+    if (event.Path) produced(event.EntryIndex, event.Table, *event.Path);
+  }
+
+  void entryFailed(const EntryFailed& event) override {
+    report_.failure(entryFailureLine(event.Reason));
+  }
+
+  void connectionWarning(std::string_view message) override { report_.connectionWarning(message); }
+
   std::map<std::string, std::vector<Producer>> producers;
   std::set<std::string> dirs;
+  std::vector<std::string> unmatched;  // the configuration warnings, in order
+
+ private:
+  void produced(std::size_t entry, std::string_view table, std::string_view path) {
+    producers[normalPath(std::string(path))].push_back({entry, std::string(table)});
+  }
+
+  CheckReport& report_;
 };
 
 void warnAboutUnknownKeys(const std::vector<UnknownKey>& unknown_keys, CheckReport& report) {
@@ -245,42 +234,16 @@ void warnAboutDatabaseNames(const Config& config, CheckReport& report) {
   }
 }
 
-void reportTargets(const std::vector<Target>& targets, const CheckOptions& options,
+void reportTargets(const std::vector<Target>& targets, const CheckOptions& options, FileStore& disk,
                    CheckReport& report) {
   for (const Target& target : targets) {
     report.file(target.verdict, target.path);
-    if (target.verdict == Verdict::kChanged && options.diff) report.text(diffOf(target));
+    if (target.verdict == Verdict::kChanged && options.diff) report.text(diffOf(target, disk));
   }
 }
 
-// What each listed entry's picked tables write; warns about the filter
-// names that picked nothing.
-Production collectProduction(const Config& config, const RecordingSchemaSource& recording,
-                             CheckReport& report) {
-  Production production;
-  for (std::size_t i = 0; i < recording.listings.size(); ++i) {
-    const ListItem& item = config.DbLisit[i];
-    const auto& listing = recording.listings[i];
-    const std::string dir = entryDirectory(item, config);
-    production.dirs.insert(dir);
-    for (const std::string& name : listing) {
-      if (!item.Table.empty() && !IsInSlice(item.Table, name)) continue;
-      // A table without a file name has failed in the run already.
-      if (const auto path = modelFilePath(dir, name)) {
-        production.producers[normalPath(*path)].push_back({i, name});
-      }
-    }
-    for (const std::string& wanted : item.Table) {
-      if (!IsInSlice(listing, wanted)) {
-        report.configWarning(entryName(i) + ".table: \"" + wanted + "\" matches no table");
-      }
-    }
-  }
-  return production;
-}
-
-void warnAboutSharedFiles(const Production& production, CheckReport& report) {
-  for (const auto& [path, tables] : production.producers) {
+void warnAboutSharedFiles(const CheckObserver& run, CheckReport& report) {
+  for (const auto& [path, tables] : run.producers) {
     if (tables.size() < 2) continue;
     std::string what = path + " is written by " + std::to_string(tables.size()) + " tables:";
     for (std::size_t k = 0; k < tables.size(); ++k) {
@@ -291,21 +254,20 @@ void warnAboutSharedFiles(const Production& production, CheckReport& report) {
 }
 
 // The model files in the entry directories that no table writes any more.
-void reportStaleFiles(const Production& production, CheckConsole& check_console,
-                      CheckReport& report) {
+void reportStaleFiles(const CheckObserver& run, FileStore& disk, CheckReport& report) {
   std::set<std::string> seen;
-  for (const std::string& dir : production.dirs) {
-    const auto go_files = goFilesIn(dir);
+  for (const std::string& dir : run.dirs) {
+    const auto go_files = disk.listGoFiles(dir);
     if (!go_files) {
-      check_console.log("Failed to list the entry directory: " + go_files.error().message);
+      report.failure("Failed to list the entry directory: " + go_files.error().message);
       continue;
     }
     for (const std::string& file : *go_files) {
       const std::string key = normalPath(file);
-      if (production.producers.contains(key) || !seen.insert(key).second) continue;
-      const auto head = readFileHead(file, kGeneratedModelHeadBytes);
+      if (run.producers.contains(key) || !seen.insert(key).second) continue;
+      const auto head = disk.readHead(file, kGeneratedModelHeadBytes);
       if (!head) {
-        check_console.log("Failed to read a file of the entry directory: " + head.error().message);
+        report.failure("Failed to read a file of the entry directory: " + head.error().message);
         continue;
       }
       if (*head && looksLikeModel(**head)) report.file(Verdict::kStale, file);
@@ -316,32 +278,27 @@ void reportStaleFiles(const Production& production, CheckConsole& check_console,
 }  // namespace
 
 int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_keys,
-                 const CheckOptions& options, SchemaSource& schema, Console& console) {
+                 const CheckOptions& options, SchemaSource& schema, FileStore& disk,
+                 Console& console) {
   CheckReport report(console);
   warnAboutUnknownKeys(unknown_keys, report);
   warnAboutDatabaseNames(config, report);
 
-  RecordingSchemaSource recording(schema);
-  ComparingFileStore files;
-  CheckConsole check_console(console);
-  const int status = runEntries(config, recording, files, check_console, options.jobs);
-  reportTargets(files.targets, options, report);
-
-  const Production production = collectProduction(config, recording, report);
-  warnAboutSharedFiles(production, report);
-  reportStaleFiles(production, check_console, report);
-  return report.finish(status != 0, check_console.failed);
+  ComparingFileStore files(disk);
+  CheckObserver run(report);
+  runEntries(config, schema, files, run, options.jobs);
+  reportTargets(files.targets, options, disk, report);
+  for (const std::string& what : run.unmatched) report.configWarning(what);
+  warnAboutSharedFiles(run, report);
+  reportStaleFiles(run, disk, report);
+  return report.finish();
 }
 
-int runCheck(const CheckOptions& options) {
+int runCheck(const CheckOptions& options, SchemaSource& schema, FileStore& disk, Console& console) {
   std::vector<UnknownKey> unknown_keys;
   auto config = loadConfig("./tabulon.json", &unknown_keys);
   if (!config) fatalStop(config.error().message, config.error().cause);
-
-  ConsoleWarnings warnings;
-  MysqlSchemaSource schema(warnings);
-  ProcessConsole console;
-  return checkEntries(*config, unknown_keys, options, schema, console);
+  return checkEntries(*config, unknown_keys, options, schema, disk, console);
 }
 
 }  // namespace tabulon

@@ -40,16 +40,18 @@ inline constexpr int kCheckCurrent = 0;  // every model file is current
 inline constexpr int kCheckDrift = 1;    // some file is changed, missing or stale
 inline constexpr int kCheckFailed = 3;   // a listing, table, directory or file failed
 
-// Checks every picked table of `config` and prints the report on `console`.
-// `unknown_keys` are those the decoder met. Returns kCheckFailed when
-// anything failed, else kCheckDrift when anything is changed, missing or
-// stale, else kCheckCurrent; warnings do not change it.
+// Checks every picked table of `config` against the files on `disk`, which
+// it only reads, and prints the report on `console`. `unknown_keys` are
+// those the decoder met. Returns kCheckFailed when anything failed, else
+// kCheckDrift when anything is changed, missing or stale, else
+// kCheckCurrent; warnings do not change it.
 int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_keys,
-                 const CheckOptions& options, SchemaSource& schema, Console& console);
+                 const CheckOptions& options, SchemaSource& schema, FileStore& disk,
+                 Console& console);
 
-// Loads "./tabulon.json" and checks it against the real databases and
-// files. A configuration failure ends the process with status 2.
-int runCheck(const CheckOptions& options);
+// Loads "./tabulon.json" and checks it as checkEntries does. A
+// configuration failure ends the process with status 2.
+int runCheck(const CheckOptions& options, SchemaSource& schema, FileStore& disk, Console& console);
 
 }  // namespace tabulon
 

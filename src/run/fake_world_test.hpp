@@ -5,7 +5,9 @@
 #define TABULON_RUN_FAKE_WORLD_TEST_HPP_
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "output/path_error.hpp"
 #include "run/run_loop.hpp"
+#include "run/run_report.hpp"
 
 namespace tabulon::fakes {
 
@@ -125,7 +129,9 @@ class FakeHandle final : public TableHandle {
   Journal& journal_;
 };
 
-class FakeWorld final : public SchemaSource, public FileStore, public Console {
+// Also the sink of the connection layer's warnings, which it journals as
+// the console's.
+class FakeWorld final : public SchemaSource, public FileStore, public Console, public WarningSink {
  public:
   std::map<std::string, FakeDatabase> links;
   std::map<std::string, Error> failing_dirs;
@@ -134,13 +140,13 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console {
   Journal journal;
   FakeServer server;
 
-  Result<std::vector<std::string>> getTables(std::string_view link) override {
+  Result<std::vector<std::string>> getTables(std::string_view link, WarningSink&) override {
     journal.push_back("list " + std::string(link));
     const auto it = links.find(std::string(link));
     if (it == links.end()) return fail("unknown link " + std::string(link));
     return it->second.tables;
   }
-  Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) override {
+  Result<std::unique_ptr<TableHandle>> openTable(std::string_view link, WarningSink&) override {
     journal.push_back("open " + std::string(link));
     const auto it = links.find(std::string(link));
     if (it == links.end()) return fail("unknown link " + std::string(link));
@@ -167,14 +173,28 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console {
     files[path] = bytes;
     return {};
   }
+  Result<std::optional<std::string>> readHead(const std::string& path, std::size_t limit) override {
+    const auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    return std::optional<std::string>(it->second.substr(0, limit));
+  }
+  PathStatus status(const std::string&) override { return {.Errno = ENOENT}; }
+  Result<std::vector<std::string>> listGoFiles(const std::string&) override {
+    return std::vector<std::string>{};
+  }
   void print(std::string_view text) override { journal.push_back("out " + std::string(text)); }
   void log(std::string_view message) override { journal.push_back("err " + std::string(message)); }
   void warn(std::string_view message) override {
     journal.push_back("warn " + std::string(message));
   }
 
-  int run(const Config& config, int jobs = 0) {
-    return runEntries(config, *this, *this, *this, jobs);
+  // Runs `config` against this world, or with `schema` in place of its
+  // databases, reporting here as the tool does; returns the exit status.
+  int run(const Config& config, int jobs = 0) { return run(config, *this, jobs); }
+  int run(const Config& config, SchemaSource& schema, int jobs = 0) {
+    RunReport report(*this);
+    runEntries(config, schema, *this, report, jobs);
+    return report.status();
   }
 
   // The lines printed, in order.
@@ -186,6 +206,73 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console {
       }
     }
     return lines;
+  }
+};
+
+// An in-memory file system: files and directories by normalised path, and
+// paths where every call fails with a chosen errno, worded as the disk
+// words it.
+class FakeFileStore final : public FileStore {
+ public:
+  std::map<std::string, std::string> files;
+  std::set<std::string> dirs;
+  std::map<std::string, int> failing;  // path → errno
+
+  Result<void> createDirectories(const std::string& dir) override {
+    if (const int e = failure(dir)) return std::unexpected(pathError("mkdir", dir, e));
+    std::filesystem::path made;
+    for (const auto& part : std::filesystem::path(dir).lexically_normal()) {
+      made /= part;
+      if (files.contains(made.string())) {
+        return std::unexpected(pathError("mkdir", made.string(), ENOTDIR));
+      }
+      dirs.insert(made.string());
+    }
+    return {};
+  }
+  Result<void> writeFile(const std::string& path, std::string_view bytes) override {
+    if (const int e = failure(path)) return std::unexpected(pathError("write", path, e));
+    if (dirs.contains(normal(path))) return std::unexpected(pathError("open", path, EISDIR));
+    files[normal(path)] = bytes;
+    return {};
+  }
+  Result<std::optional<std::string>> readHead(const std::string& path, std::size_t limit) override {
+    if (const int e = failure(path)) return std::unexpected(pathError("open", path, e));
+    if (dirs.contains(normal(path))) return std::unexpected(pathError("open", path, EISDIR));
+    const auto it = files.find(normal(path));
+    if (it == files.end()) return std::nullopt;
+    return std::optional<std::string>(it->second.substr(0, limit));
+  }
+  PathStatus status(const std::string& path) override {
+    if (const int e = failure(path)) return {.Errno = e};
+    if (dirs.contains(normal(path))) return {.IsDirectory = true};
+    if (files.contains(normal(path))) return {};
+    for (auto up = std::filesystem::path(normal(path)).parent_path(); !up.empty();
+         up = up.parent_path()) {
+      if (files.contains(up.string())) return {.Errno = ENOTDIR};
+    }
+    return {.Errno = ENOENT};
+  }
+  Result<std::vector<std::string>> listGoFiles(const std::string& dir) override {
+    if (const int e = failure(dir)) return std::unexpected(pathError("open", dir, e));
+    std::vector<std::string> found;
+    for (const auto& [path, bytes] : files) {
+      const std::filesystem::path file(path);
+      if (file.parent_path() == normal(dir) && file.extension() == ".go") {
+        found.push_back((std::filesystem::path(dir) / file.filename()).string());
+      }
+    }
+    std::ranges::sort(found);
+    return found;
+  }
+
+ private:
+  static std::string normal(const std::string& path) {
+    return std::filesystem::path(path).lexically_normal().string();
+  }
+  int failure(const std::string& path) const {
+    const auto it = failing.find(normal(path));
+    return it == failing.end() ? 0 : it->second;
   }
 };
 

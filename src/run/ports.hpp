@@ -4,8 +4,10 @@
 #ifndef TABULON_RUN_PORTS_HPP_
 #define TABULON_RUN_PORTS_HPP_
 
+#include <cstddef>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,10 +62,15 @@ class SchemaSource {
  public:
   virtual ~SchemaSource() = default;
   // The table names of the database `link` designates, over a handle of its
-  // own that is closed before returning.
-  [[nodiscard]] virtual Result<std::vector<std::string>> getTables(std::string_view link) = 0;
-  // A new handle from `link`; no connection is made until it is used.
-  [[nodiscard]] virtual Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) = 0;
+  // own that is closed before returning; the connection layer's warnings go
+  // to `warnings`.
+  [[nodiscard]] virtual Result<std::vector<std::string>> getTables(std::string_view link,
+                                                                   WarningSink& warnings) = 0;
+  // A new handle from `link` whose connection sends its warnings to
+  // `warnings`, which must outlive it; no connection is made until it is
+  // used.
+  [[nodiscard]] virtual Result<std::unique_ptr<TableHandle>> openTable(std::string_view link,
+                                                                       WarningSink& warnings) = 0;
   // A reader for `link` whose connections send their warnings to
   // `warnings`, which must outlive it; nothing is sent until it is used.
   // Safe to call from several threads at once.
@@ -71,6 +78,14 @@ class SchemaSource {
                                                                          WarningSink& warnings) = 0;
 };
 
+// What stat(2) says about a path, links followed.
+struct PathStatus {
+  int Errno = 0;             // why nothing could be found there; 0 when something is
+  bool IsDirectory = false;  // when something is there
+};
+
+// The file system. Failures are worded as pathError (output/path_error.hpp)
+// words them: "open out/model/x.go: permission denied".
 class FileStore {
  public:
   virtual ~FileStore() = default;
@@ -78,6 +93,17 @@ class FileStore {
   [[nodiscard]] virtual Result<void> createDirectories(const std::string& dir) = 0;
   // Creates or replaces the file at `path` with `bytes`.
   [[nodiscard]] virtual Result<void> writeFile(const std::string& path, std::string_view bytes) = 0;
+  // At most `limit` bytes from the start of the regular file at `path`;
+  // std::nullopt when nothing is there. Anything but a regular file fails
+  // (see readFileHead in output/regular_file.hpp).
+  [[nodiscard]] virtual Result<std::optional<std::string>> readHead(const std::string& path,
+                                                                    std::size_t limit) = 0;
+  virtual PathStatus status(const std::string& path) = 0;
+  // The paths of the regular ".go" files directly in `dir` (links, FIFOs and
+  // the like left out), sorted by name. A directory that does not exist
+  // holds none; one that cannot be listed fails with
+  // pathError("open", dir, errno).
+  [[nodiscard]] virtual Result<std::vector<std::string>> listGoFiles(const std::string& dir) = 0;
 };
 
 class Console {

@@ -14,33 +14,34 @@ Result<const ModelStyle*> entryModelStyle(const ListItem& item, const Config& co
   return style;
 }
 
-Result<void> processTable(const ListItem& item, std::string_view table_name, const Config& config,
-                          SchemaSource& schema, FileStore& files, DeclaredNames& declared) {
+Result<void> processTable(const ListItem& item, std::string_view table_name, const std::string& dir,
+                          const Result<std::string>& path, const Config& config,
+                          SchemaSource& schema, WarningSink& warnings, FileStore& files,
+                          DeclaredNames& declared) {
   auto style = entryModelStyle(item, config);
   if (!style) return std::unexpected(style.error());
 
   // The handle is declared first so that it is closed last, after the model
   // file, on every way out.
-  auto handle = schema.openTable(item.Link);
+  auto handle = schema.openTable(item.Link, warnings);
   if (!handle) return std::unexpected(handle.error());
 
   // Columns are read before anything touches the disk: a table that cannot
   // be read leaves no directory and no file behind.
   auto table = (*handle)->describeTable(item.DBName, table_name, (*style)->columnDetail());
   if (!table) return std::unexpected(table.error());
-  return writeTable(item, table_name, *table, **style, config, files, declared);
+  return writeTable(item, table_name, *table, **style, dir, path, config, files, declared);
 }
 
 Result<void> writeTable(const ListItem& item, std::string_view table_name,
                         const TableDescription& table, const ModelStyle& style,
+                        const std::string& dir, const Result<std::string>& path,
                         const Config& config, FileStore& files, DeclaredNames& declared) {
   const ModelTarget target{
       .PackageName = item.Pkg, .ModulePath = config.ModuleName, .Const = item.Const};
   auto model = style.render(table_name, table, target);
   if (!model) return std::unexpected(model.error());
 
-  const std::string dir = entryDirectory(item, config);
-  const auto path = modelFilePath(dir, table_name);
   if (!path) return std::unexpected(path.error());
   const std::string& struct_name = model->StructName;
   if (auto unique = declared.check(dir, *path, table_name, struct_name); !unique) return unique;

@@ -2,6 +2,7 @@
 #ifndef TABULON_RUN_PROCESS_TABLE_HPP_
 #define TABULON_RUN_PROCESS_TABLE_HPP_
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,23 +18,28 @@ namespace tabulon {
 // error, or "style \"x\" is not a model style".
 [[nodiscard]] Result<const ModelStyle*> entryModelStyle(const ListItem& item, const Config& config);
 
-// Reads the table's columns over a handle of its own, derives the model and
-// writes it to modelFilePath(entryDirectory(item, config), table). Prints
-// nothing; returns the first error met. An entry that checkEntry refuses
-// (or whose style is unknown) fails before any handle is opened. Nothing is created on disk when
-// the columns cannot be read, the model is refused, or it would declare a name that another file of
-// its directory, written earlier in the run, declares
-// (`declared` keeps those and learns the names of each file written); the
-// handle is closed last, on every path.
+// Reads the table's columns over a handle of its own (whose connection sends
+// its warnings to `warnings`), derives the model and
+// writes it to `path`, the model file of the table in the entry directory
+// `dir` (modelFilePath(dir, table_name), whose error it returns in turn).
+// Prints nothing; returns the first error met. An entry that checkEntry
+// refuses (or whose style is unknown) fails before any handle is opened.
+// Nothing is created on disk when the columns cannot be read, the model is
+// refused, or it would declare a name that another file of its directory,
+// written earlier in the run, declares (`declared` keeps those and learns
+// the names of each file written); the handle is closed last, on every path.
 [[nodiscard]] Result<void> processTable(const ListItem& item, std::string_view table_name,
+                                        const std::string& dir, const Result<std::string>& path,
                                         const Config& config, SchemaSource& schema,
-                                        FileStore& files, DeclaredNames& declared);
+                                        WarningSink& warnings, FileStore& files,
+                                        DeclaredNames& declared);
 
 // The part of processTable after the table has been read: renders the
 // model of `table` in `style` (the entry's, from entryModelStyle) and
 // writes it.
 [[nodiscard]] Result<void> writeTable(const ListItem& item, std::string_view table_name,
                                       const TableDescription& table, const ModelStyle& style,
+                                      const std::string& dir, const Result<std::string>& path,
                                       const Config& config, FileStore& files,
                                       DeclaredNames& declared);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "run/entry_check.hpp"
 #include "run/fake_world_test.hpp"
 
 namespace tabulon {
@@ -17,6 +18,15 @@ using namespace fakes;
 
 ListItem entry() {
   return ListItem{.Pkg = "model", .Link = "l", .DBName = "db", .Table = {}, .Const = "AppDb"};
+}
+
+// The per-table step as the run takes it: to the model file of the table in
+// the entry's directory.
+Result<void> process(const ListItem& item, std::string_view table, const Config& conf,
+                     FakeWorld& world, DeclaredNames& declared) {
+  const std::string dir = entryDirectory(item, conf);
+  return processTable(item, table, dir, modelFilePath(dir, table), conf, world, world, world,
+                      declared);
 }
 
 Config config(std::string output_dir) {
@@ -57,7 +67,7 @@ TEST(ProcessTableTest, EntryValuesThatWouldBreakTheFileFailEveryTableBeforeAnyth
     conf.ModuleName = c.module;
     FakeWorld world;
     DeclaredNames declared;
-    const Result<void> got = processTable(item, "t", conf, world, world, declared);
+    const Result<void> got = process(item, "t", conf, world, declared);
     ASSERT_FALSE(got.has_value()) << c.want;
     EXPECT_EQ(got.error().message, c.want);
     EXPECT_TRUE(world.journal.empty()) << c.want;
@@ -74,8 +84,7 @@ TEST(ProcessTableTest, AnEmptyOutputDirectoryMeansTheWorkingDirectory) {
     world.links["l"].by_name["UserInfo"].columns =
         std::vector<ColumnInfo>{{.ColumnName = "id", .DataType = "int", .IsNullable = "NO"}};
     DeclaredNames declared;
-    const Result<void> got =
-        processTable(entry(), "UserInfo", config(c.output_dir), world, world, declared);
+    const Result<void> got = process(entry(), "UserInfo", config(c.output_dir), world, declared);
     EXPECT_TRUE(got.has_value()) << c.output_dir << ": " << got.error().message;
     const Journal want = {"open l", "columns db.UserInfo", "mkdir " + c.model_dir,
                           "write " + c.model_dir + "/user_info.go", "close"};

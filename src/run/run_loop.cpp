@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "output/file_size_signal.hpp"
 #include "run/console.hpp"
 #include "run/entry_check.hpp"
 #include "run/process_table.hpp"
 #include "run/reader_pool.hpp"
-#include "run/system_ports.hpp"
+#include "run/run_report.hpp"
 
 namespace tabulon {
 
@@ -17,86 +16,136 @@ bool IsInSlice(const std::vector<std::string>& slice, std::string_view val) {
 
 namespace {
 
-void report(const Result<void>& done, const ListItem& item, std::string_view name,
-            Console& console) {
-  if (!done) {
-    console.log("Failed to generate model for table " + std::string(name) + ": " +
-                done.error().message);
-  } else {
-    console.print("Generated model for db,table: " + item.DBName + "," + std::string(name) + "\n");
+// One listed entry on its way through the run: where its files go, and the
+// outcome of each of its tables.
+class EntryRun {
+ public:
+  EntryRun(std::size_t index, const ListItem& item, const Config& config, RunObserver& observer)
+      : index_(index),
+        item_(item),
+        style_name_(entryStyle(item, config)),
+        dir_(entryDirectory(item, config)),
+        observer_(observer) {}
+
+  const std::string& dir() const { return dir_; }
+
+  void listed(const std::vector<std::string_view>& picked) {
+    observer_.entryListed(
+        {.EntryIndex = index_, .Entry = item_, .PickedTables = picked, .Directory = dir_});
   }
-}
+
+  // Tells the outcome `done` of table `name`, whose file is `path`.
+  void tableDone(std::string_view name, const Result<std::string>& path, const Result<void>& done) {
+    if (done) {
+      observer_.tableWritten({.EntryIndex = index_,
+                              .Entry = item_,
+                              .Table = name,
+                              .Path = *path,
+                              .StyleName = style_name_});
+      return;
+    }
+    std::optional<std::string_view> known;
+    if (path) known = *path;
+    observer_.tableFailed({.EntryIndex = index_,
+                           .Entry = item_,
+                           .Table = name,
+                           .Path = known,
+                           .StyleName = style_name_,
+                           .Reason = done.error()});
+  }
+
+ private:
+  const std::size_t index_;
+  const ListItem& item_;
+  const std::string_view style_name_;
+  const std::string dir_;
+  RunObserver& observer_;
+};
+
+// Passes the connection layer's warnings on to the observer.
+class ObservedWarnings final : public WarningSink {
+ public:
+  explicit ObservedWarnings(RunObserver& observer) : observer_(observer) {}
+  void warn(std::string_view message) override { observer_.connectionWarning(message); }
+
+ private:
+  RunObserver& observer_;
+};
 
 // One entry's picked tables with their columns read over `jobs` connections.
-void runEntryWithJobs(const ListItem& item, const std::vector<std::string>& tables,
-                      const Config& config, SchemaSource& schema, FileStore& files,
-                      Console& console, DeclaredNames& declared, int jobs) {
-  std::vector<std::string_view> picked;
-  for (const std::string& name : tables) {
-    if (item.Table.empty() || IsInSlice(item.Table, name)) picked.push_back(name);
-  }
+void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>& picked,
+                      const Config& config, SchemaSource& schema, FileStore& files, EntryRun& run,
+                      RunObserver& observer, DeclaredNames& declared, int jobs) {
   const auto style = entryModelStyle(item, config);
   if (!style) {
     for (std::string_view name : picked) {
-      report(std::unexpected(style.error()), item, name, console);
+      run.tableDone(name, modelFilePath(run.dir(), name), std::unexpected(style.error()));
     }
     return;
   }
   ReaderPool pool(schema, item.Link, item.DBName, (*style)->columnDetail(), picked, jobs);
   for (std::string_view name : picked) {
     TableRead read = pool.next();
-    for (const std::string& warning : read.warnings) console.warn(warning);
+    for (const std::string& warning : read.warnings) observer.connectionWarning(warning);
+    const auto path = modelFilePath(run.dir(), name);
     if (!read.table) {
-      report(std::unexpected(read.table.error()), item, name, console);
+      run.tableDone(name, path, std::unexpected(read.table.error()));
     } else {
-      report(writeTable(item, name, *read.table, **style, config, files, declared), item, name,
-             console);
+      run.tableDone(
+          name, path,
+          writeTable(item, name, *read.table, **style, run.dir(), path, config, files, declared));
     }
   }
-  for (const std::string& warning : pool.finish()) console.warn(warning);
+  for (const std::string& warning : pool.finish()) observer.connectionWarning(warning);
 }
 
 }  // namespace
 
-int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Console& console,
-               int jobs) {
+void runEntries(const Config& config, SchemaSource& schema, FileStore& files, RunObserver& observer,
+                int jobs) {
   DeclaredNames declared;
-  for (const ListItem& listed : config.DbLisit) {
+  ObservedWarnings warnings(observer);
+  for (std::size_t index = 0; index < config.DbLisit.size(); ++index) {
+    const ListItem& listed = config.DbLisit[index];
     auto link = entryLink(listed);
     if (!link) {
-      console.log("Failed to get tables:" + link.error().message);
-      return 1;
+      observer.entryFailed({.EntryIndex = index, .Entry = listed, .Reason = link.error()});
+      return;
     }
     // The entry as the tables see it: with the link read from where it is.
     ListItem item = listed;
     item.Link = std::move(*link);
-    auto tables = schema.getTables(item.Link);
+    auto tables = schema.getTables(item.Link, warnings);
     if (!tables) {
-      console.log("Failed to get tables:" + tables.error().message);
-      return 1;
+      observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = tables.error()});
+      return;
     }
+    std::vector<std::string_view> picked;
+    for (const std::string& name : *tables) {
+      if (item.Table.empty() || IsInSlice(item.Table, name)) picked.push_back(name);
+    }
+    EntryRun run(index, item, config, observer);
+    run.listed(picked);
     if (jobs > 0) {
-      runEntryWithJobs(item, *tables, config, schema, files, console, declared, jobs);
+      runEntryWithJobs(item, picked, config, schema, files, run, observer, declared, jobs);
       continue;
     }
-    for (const std::string& name : *tables) {
-      if (!item.Table.empty() && !IsInSlice(item.Table, name)) continue;
-      report(processTable(item, name, config, schema, files, declared), item, name, console);
+    for (std::string_view name : picked) {
+      const auto path = modelFilePath(run.dir(), name);
+      run.tableDone(
+          name, path,
+          processTable(item, name, run.dir(), path, config, schema, warnings, files, declared));
     }
   }
-  return 0;
 }
 
-int runTabulon(int jobs) {
+int runTabulon(SchemaSource& schema, FileStore& files, Console& console, int jobs) {
   auto config = loadConfig("./tabulon.json");
   if (!config) fatalStop(config.error().message, config.error().cause);
 
-  ignoreFileSizeSignal();
-  ConsoleWarnings warnings;
-  MysqlSchemaSource schema(warnings);
-  DiskFileStore files;
-  ProcessConsole console;
-  return runEntries(*config, schema, files, console, jobs);
+  RunReport report(console);
+  runEntries(*config, schema, files, report, jobs);
+  return report.status();
 }
 
 }  // namespace tabulon

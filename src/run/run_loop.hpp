@@ -1,4 +1,4 @@
-// The tool's only loop: configuration, entries, tables, console outcome.
+// The tool's only loop: configuration, entries, tables, outcomes.
 #ifndef TABULON_RUN_RUN_LOOP_HPP_
 #define TABULON_RUN_RUN_LOOP_HPP_
 
@@ -8,6 +8,7 @@
 
 #include "run/config.hpp"
 #include "run/ports.hpp"
+#include "run/run_observer.hpp"
 
 namespace tabulon {
 
@@ -15,24 +16,25 @@ namespace tabulon {
 bool IsInSlice(const std::vector<std::string>& slice, std::string_view val);
 
 // Generates every picked table of every entry of `config`, in order, and
-// reports each outcome on `console`. Returns the exit status: 0 after the
-// last entry, 1 at the first failed table listing. An entry whose link
-// cannot be read (entryLink) fails like its listing.
+// tells `observer` each outcome as it happens: the entry's listing, then
+// each picked table's, in listing order. Stops after the first entry whose
+// link cannot be read (entryLink) or whose tables cannot be listed.
 //
 // With `jobs` 0 each table gets a handle of its own, opened, read, written
 // and closed before the next. With `jobs` N from 1 on, each entry's tables
 // are read over up to N connections at once (see ReaderPool), while the
 // models are derived, written and reported here, one after another in
-// listing order: the files, the lines and their order are those of a run
+// listing order: the files, the outcomes and their order are those of a run
 // without jobs. An entry that entryModelStyle refuses fails its tables
 // without a connection.
-int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Console& console,
-               int jobs = 0);
+void runEntries(const Config& config, SchemaSource& schema, FileStore& files, RunObserver& observer,
+                int jobs = 0);
 
-// Loads "./tabulon.json" and runs its entries against the real databases,
-// file system and console, with `jobs` as for runEntries. A configuration
-// failure ends the process with status 2.
-int runTabulon(int jobs = 0);
+// Loads "./tabulon.json" and runs its entries against `schema` and `files`,
+// with `jobs` as for runEntries, reporting on `console` (see RunReport).
+// Returns the exit status; a configuration failure ends the process with
+// status 2.
+int runTabulon(SchemaSource& schema, FileStore& files, Console& console, int jobs = 0);
 
 }  // namespace tabulon
 

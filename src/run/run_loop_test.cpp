@@ -156,10 +156,11 @@ TEST(RunEntriesTest, AHandleThatCannotBeOpenedFailsItsTableOnly) {
   struct FlakyOpen final : public SchemaSource {
     FakeWorld& world;
     explicit FlakyOpen(FakeWorld& w) : world(w) {}
-    Result<std::vector<std::string>> getTables(std::string_view link) override {
-      return world.getTables(link);
+    Result<std::vector<std::string>> getTables(std::string_view link,
+                                               WarningSink& warnings) override {
+      return world.getTables(link, warnings);
     }
-    Result<std::unique_ptr<TableHandle>> openTable(std::string_view) override {
+    Result<std::unique_ptr<TableHandle>> openTable(std::string_view, WarningSink&) override {
       return fail("dial tcp 127.0.0.1:1: connect: connection refused");
     }
     Result<std::unique_ptr<ColumnReader>> openReader(std::string_view, WarningSink&) override {
@@ -168,7 +169,7 @@ TEST(RunEntriesTest, AHandleThatCannotBeOpenedFailsItsTableOnly) {
   } schema(world);
   const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
 
-  EXPECT_EQ(runEntries(config, schema, world, world), 0);
+  EXPECT_EQ(world.run(config, schema), 0);
   EXPECT_EQ(world.journal.back(),
             "err Failed to generate model for table t: dial tcp 127.0.0.1:1: connect: connection "
             "refused");

@@ -1,7 +1,15 @@
 #include "run/system_ports.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
 #include "mysql/mysql_library.hpp"
 #include "output/directories.hpp"
+#include "output/path_error.hpp"
+#include "output/regular_file.hpp"
 #include "output/whole_file.hpp"
 #include "run/console.hpp"
 #include "schema/columns.hpp"
@@ -48,12 +56,14 @@ class MysqlColumnReader final : public ColumnReader {
 
 }  // namespace
 
-Result<std::vector<std::string>> MysqlSchemaSource::getTables(std::string_view link) {
-  return tabulon::getTables(link, warnings_);
+Result<std::vector<std::string>> MysqlSchemaSource::getTables(std::string_view link,
+                                                              WarningSink& warnings) {
+  return tabulon::getTables(link, warnings);
 }
 
-Result<std::unique_ptr<TableHandle>> MysqlSchemaSource::openTable(std::string_view link) {
-  auto db = openDatabase(link, warnings_);
+Result<std::unique_ptr<TableHandle>> MysqlSchemaSource::openTable(std::string_view link,
+                                                                  WarningSink& warnings) {
+  auto db = openDatabase(link, warnings);
   if (!db) return std::unexpected(db.error());
   return std::make_unique<MysqlTableHandle>(std::move(*db));
 }
@@ -71,6 +81,37 @@ Result<void> DiskFileStore::createDirectories(const std::string& dir) {
 
 Result<void> DiskFileStore::writeFile(const std::string& path, std::string_view bytes) {
   return writeWholeFile(path, bytes);
+}
+
+Result<std::optional<std::string>> DiskFileStore::readHead(const std::string& path,
+                                                           std::size_t limit) {
+  return readFileHead(path, limit);
+}
+
+PathStatus DiskFileStore::status(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {.Errno = errno};
+  return {.IsDirectory = S_ISDIR(st.st_mode)};
+}
+
+Result<std::vector<std::string>> DiskFileStore::listGoFiles(const std::string& dir) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const auto& path = it->path();
+    // A link or a FIFO is nothing tabulon wrote, and reading it could block.
+    std::error_code type_ec;
+    if (path.extension() == ".go" &&
+        it->symlink_status(type_ec).type() == std::filesystem::file_type::regular) {
+      files.push_back(path.string());
+    }
+  }
+  if (ec && ec.value() != ENOENT && ec.value() != ENOTDIR) {
+    return std::unexpected(pathError("open", dir, ec.value()));
+  }
+  std::ranges::sort(files);
+  return files;
 }
 
 void ProcessConsole::print(std::string_view text) { printText(text); }

@@ -7,18 +7,14 @@
 
 namespace tabulon {
 
-// MySQL servers through the client library; the connection layer's
-// warnings go to `warnings`, which must outlive every handle.
+// MySQL servers through the client library.
 class MysqlSchemaSource final : public SchemaSource {
  public:
-  explicit MysqlSchemaSource(WarningSink& warnings) : warnings_(warnings) {}
-  Result<std::vector<std::string>> getTables(std::string_view link) override;
-  Result<std::unique_ptr<TableHandle>> openTable(std::string_view link) override;
+  Result<std::vector<std::string>> getTables(std::string_view link, WarningSink& warnings) override;
+  Result<std::unique_ptr<TableHandle>> openTable(std::string_view link,
+                                                 WarningSink& warnings) override;
   Result<std::unique_ptr<ColumnReader>> openReader(std::string_view link,
                                                    WarningSink& warnings) override;
-
- private:
-  WarningSink& warnings_;
 };
 
 // The local file system.
@@ -26,6 +22,9 @@ class DiskFileStore final : public FileStore {
  public:
   Result<void> createDirectories(const std::string& dir) override;
   Result<void> writeFile(const std::string& path, std::string_view bytes) override;
+  Result<std::optional<std::string>> readHead(const std::string& path, std::size_t limit) override;
+  PathStatus status(const std::string& path) override;
+  Result<std::vector<std::string>> listGoFiles(const std::string& dir) override;
 };
 
 // Standard output and standard error, one write per line.

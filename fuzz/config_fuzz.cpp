@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "config/config.hpp"
 #include "fuzz_check.hpp"
-#include "run/config.hpp"
 #include "text/utf8.hpp"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "config/config.hpp"
 #include "link/link.hpp"
-#include "run/config.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon::testing {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "config/entry_check.hpp"
 #include "output/file_size_signal.hpp"
 #include "run/console.hpp"
-#include "run/entry_check.hpp"
 #include "run/process_table.hpp"
 #include "run/reader_pool.hpp"
 #include "run/system_ports.hpp"

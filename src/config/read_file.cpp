@@ -1,4 +1,4 @@
-#include "run/read_file.hpp"
+#include "config/read_file.hpp"
 
 #include <cerrno>
 

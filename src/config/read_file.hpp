@@ -1,6 +1,6 @@
 // Reading a whole file of bounded size into memory.
-#ifndef TABULON_RUN_READ_FILE_HPP_
-#define TABULON_RUN_READ_FILE_HPP_
+#ifndef TABULON_CONFIG_READ_FILE_HPP_
+#define TABULON_CONFIG_READ_FILE_HPP_
 
 #include <cstddef>
 #include <string>
@@ -19,4 +19,4 @@ namespace tabulon {
 
 }  // namespace tabulon
 
-#endif  // TABULON_RUN_READ_FILE_HPP_
+#endif  // TABULON_CONFIG_READ_FILE_HPP_

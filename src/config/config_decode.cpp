@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "config/config.hpp"
+#include "config/key_folding.hpp"
+#include "config/key_suggestion.hpp"
 #include "model/model_style.hpp"
-#include "run/config.hpp"
-#include "run/key_folding.hpp"
-#include "run/key_suggestion.hpp"
 #include "text/go_quote.hpp"
 #include "text/json_repair.hpp"
 #include "text/json_syntax.hpp"

@@ -1,4 +1,4 @@
-#include "run/config.hpp"
+#include "config/config.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "run/config.hpp"
+#include "config/config.hpp"
 
-#include "run/read_file.hpp"
+#include "config/read_file.hpp"
 
 namespace tabulon {
 namespace {

@@ -1,6 +1,6 @@
 // The configuration document "./tabulon.json" and its decoding.
-#ifndef TABULON_RUN_CONFIG_HPP_
-#define TABULON_RUN_CONFIG_HPP_
+#ifndef TABULON_CONFIG_CONFIG_HPP_
+#define TABULON_CONFIG_CONFIG_HPP_
 
 #include <expected>
 #include <optional>
@@ -76,4 +76,4 @@ struct ConfigFailure {
 
 }  // namespace tabulon
 
-#endif  // TABULON_RUN_CONFIG_HPP_
+#endif  // TABULON_CONFIG_CONFIG_HPP_

@@ -69,8 +69,8 @@ struct ConfigFailure {
 
 // Reads and decodes the file at `path` (see decodeConfig). The cause names
 // the file as `path` without a leading "./". The file must be a regular file
-// of at most 4 MiB; a symbolic link, a FIFO or a device is a read failure
-// (see readWholeFile).
+// of at most 4 MiB, or a symbolic link to one; a FIFO or a device, linked or
+// not, is a read failure (see readWholeFile).
 [[nodiscard]] std::expected<Config, ConfigFailure> loadConfig(
     const char* path, std::vector<UnknownKey>* unknown_keys = nullptr);
 

@@ -51,8 +51,8 @@ struct UnknownKey {
 // value of the wrong kind, or an entry that gives both a non-empty "link"
 // and "link_env", or a "link_env" that is no variable name (empty, or
 // holding "=" or a NUL byte); the message says where:
-// "3:14: expected ',' or '}' after object member" (line and byte column;
-// the error's kind is then kAtPlace) or
+// "expected ',' or '}' after object member" with the error's place set to
+// its line and byte column (3:14), or
 // "member db_list[0].table: expected an array of strings, found a string".
 // A "style" that names no model style fails too:
 // "member style: \"fancy\" is not a style (accepted: \"classic\", \"idiomatic\")".

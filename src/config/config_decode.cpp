@@ -408,12 +408,12 @@ Result<Config> decodeConfig(std::string_view document, std::vector<UnknownKey>* 
   // The parser would skip a byte-order mark silently; the document format
   // does not allow one.
   if (document.starts_with(kByteOrderMark))
-    return fail("1:1: byte-order mark before the value", ErrorKind::kAtPlace);
+    return failAt(TextPlace{}, "byte-order mark before the value");
   // The parser takes a NUL byte for the end of the input, which would let
   // anything after it pass unseen. JSON allows a raw NUL nowhere: outside a
   // string it is no token, inside one it is a control character.
   if (const auto nul = document.find('\0'); nul != std::string_view::npos) {
-    return fail(textPlace(document, nul) + ": NUL byte", ErrorKind::kAtPlace);
+    return failAt(placeOf(document, nul), "NUL byte");
   }
   // Numbers are never stored, only told apart from other kinds, so one the
   // parser cannot convert may stand in as 0.
@@ -434,8 +434,7 @@ Result<Config> decodeConfig(std::string_view document, std::vector<UnknownKey>* 
     // that the parser met earlier: the syntax is checked first. Its place
     // is found in the original text, where the user can see it.
     if (auto syntax = findJsonSyntaxError(document)) {
-      return fail(textPlace(document, syntax->offset) + ": " + syntax->message,
-                  ErrorKind::kAtPlace);
+      return failAt(placeOf(document, syntax->offset), std::move(syntax->message));
     }
     // The parser and the syntax walk disagree; the parser's position is in
     // the repaired text and may be off by a few bytes.

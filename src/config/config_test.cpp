@@ -16,7 +16,7 @@ namespace {
 // A compact rendering of a decode result: the members that are not empty,
 // or the failure. Texts are quoted so stray bytes stay visible.
 std::string describe(const Result<Config>& result) {
-  if (!result) return "error: " + result.error().message;
+  if (!result) return "error: " + placedMessage(result.error());
   std::string out;
   const auto text = [&](std::string_view key, const std::string& value) {
     if (!value.empty()) out += std::string(key) + "=" + quoteText(value) + " ";

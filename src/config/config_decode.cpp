@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "config/config_keys.hpp"
 #include "config/key_folding.hpp"
 #include "config/key_suggestion.hpp"
 #include "model/model_style.hpp"
@@ -31,49 +32,11 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-enum class Field {
-  kNone,
-  kDbList,
-  kOutputDir,
-  kModuleName,
-  kStyle,
-  kPkg,
-  kLink,
-  kLinkEnv,
-  kDbName,
-  kTable,
-  kConst,
-  kItemStyle
-};
+using Field = ConfigField;
+using FieldKey = ConfigKey;
 
-struct FieldKey {
-  std::string_view key;
-  Field field;
-};
-
-constexpr FieldKey kConfigFields[] = {
-    {"db_list", Field::kDbList},
-    {"output_dir", Field::kOutputDir},
-    {"module_name", Field::kModuleName},
-    {"style", Field::kStyle},
-};
-
-constexpr FieldKey kItemFields[] = {
-    {"pkg", Field::kPkg},         {"link", Field::kLink},   {"db_name", Field::kDbName},
-    {"table", Field::kTable},     {"const", Field::kConst}, {"link_env", Field::kLinkEnv},
-    {"style", Field::kItemStyle},
-};
-
-// The keys of `fields`, for suggestions.
-template <std::size_t N>
-constexpr std::array<std::string_view, N> keysOf(const FieldKey (&fields)[N]) {
-  std::array<std::string_view, N> keys{};
-  for (std::size_t i = 0; i < N; ++i) keys[i] = fields[i].key;
-  return keys;
-}
-
-constexpr auto kConfigKeys = keysOf(kConfigFields);
-constexpr auto kItemKeys = keysOf(kItemFields);
+constexpr auto kConfigKeys = keyTexts(kDocumentKeys);
+constexpr auto kItemKeys = keyTexts(kEntryKeys);
 
 // A key as it goes into a member path: as written when it is plain text,
 // in double quotes with escapes when it holds a control character, a quote,
@@ -158,8 +121,8 @@ class ConfigHandler final : public Json::json_sax_t {
   bool key(string_t& key) override {
     if (skip_depth_ > 0) return true;
     const bool in_config = levels_.back().frame == Frame::kConfig;
-    const std::span<const FieldKey> fields = in_config ? std::span<const FieldKey>(kConfigFields)
-                                                       : std::span<const FieldKey>(kItemFields);
+    const std::span<const FieldKey> fields = in_config ? std::span<const FieldKey>(kDocumentKeys)
+                                                       : std::span<const FieldKey>(kEntryKeys);
     const std::span<const std::string_view> keys =
         in_config ? std::span<const std::string_view>(kConfigKeys)
                   : std::span<const std::string_view>(kItemKeys);

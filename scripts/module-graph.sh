@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints which module of src/ includes which, and fails when an include runs
 # against the layering, from top to bottom:
-#   main > run > output > model > schema > mysql > link > text > (src/*.hpp)
+#   main > run > config > output > model > schema > mysql > link > text > (src/*.hpp)
 # A module may include itself and any module below it. Tests are left out:
 # they may reach across layers to set up what they check.
 set -euo pipefail
@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../src"
 
 rank() {
   case $1 in
-    main) echo 9 ;; run) echo 8 ;; output) echo 7 ;; model) echo 6 ;; schema) echo 5 ;;
+    main) echo 10 ;; run) echo 9 ;; config) echo 8 ;; output) echo 7 ;; model) echo 6 ;; schema) echo 5 ;;
     mysql) echo 4 ;; link) echo 3 ;; text) echo 2 ;; base) echo 1 ;; *) echo 0 ;;
   esac
 }

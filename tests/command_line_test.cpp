@@ -145,6 +145,38 @@ TEST(CommandLineTest, AConfigurationErrorSaysWhere) {
   }
 }
 
+TEST(CommandLineTest, TabulonJsonMayBeALinkToARegularFileInBothModes) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = testDb("cli_config_link");
+  createDatabase(db, "CREATE TABLE user_info (id INT);");
+  TempDir top;
+  const std::string project = top.path() + "/project";
+  std::filesystem::create_directories(project);
+  writeFile(top.path() + "/shared.json", singleEntryConfig(s->tcpLink(db), db));
+  ASSERT_EQ(::symlink("../shared.json", (project + "/tabulon.json").c_str()), 0);
+  const RunResult run = runArgs({}, project);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Generated model for db,table: " + db + ",user_info\n");
+  EXPECT_TRUE(pathExists(project + "/out/model/user_info.go"));
+  const RunResult check = runArgs({"--check"}, project);
+  EXPECT_EQ(check.status, 0) << check.err;
+
+  // What the link leads to must still be a regular file.
+  ASSERT_EQ(::mkfifo((top.path() + "/fifo").c_str(), 0644), 0);
+  for (const std::string target : {"/dev/zero", "../fifo"}) {
+    std::filesystem::remove(project + "/tabulon.json");
+    ASSERT_EQ(::symlink(target.c_str(), (project + "/tabulon.json").c_str()), 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--check"}}) {
+      const RunResult r = runArgs(args, project);
+      EXPECT_EQ(r.status, 2) << target;
+      EXPECT_THAT(r.err, HasSubstr("read config file error\n\nopen tabulon.json: not a regular "
+                                   "file\n"))
+          << target;
+    }
+  }
+}
+
 // The option names in the lines of `text` that start with blanks and a dash
 // (the usage text), or that follow ".TP" in the OPTIONS section (the manual
 // page).

@@ -154,6 +154,9 @@ struct OddFile {
   const char* name;
   bool (*make)(const std::string& path);
   const char* failure;  // after "open <path>: "; empty for a regular file
+  // The same for a tabulon.json, which may be a link to a regular file:
+  // nullptr when it is read as one.
+  const char* config_failure;
 };
 
 const OddFile kOddFiles[] = {
@@ -164,27 +167,27 @@ const OddFile kOddFiles[] = {
        std::filesystem::remove(path);
        return ::symlink(outside.c_str(), path.c_str()) == 0;
      },
-     "too many levels of symbolic links"},
+     "too many levels of symbolic links", nullptr},
     {"a link to /dev/zero",
      [](const std::string& path) {
        std::filesystem::remove(path);
        return ::symlink("/dev/zero", path.c_str()) == 0;
      },
-     "too many levels of symbolic links"},
+     "too many levels of symbolic links", "not a regular file"},
     {"a FIFO",
      [](const std::string& path) {
        std::filesystem::remove(path);
        return ::mkfifo(path.c_str(), 0644) == 0;
      },
-     "not a regular file"},
+     "not a regular file", "not a regular file"},
     {"a character device",
      [](const std::string& path) {
        std::filesystem::remove(path);
        return ::mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;  // like /dev/zero
      },
-     "not a regular file"},
+     "not a regular file", "not a regular file"},
     {"a sparse file of 3 GiB",
-     [](const std::string& path) { return ::truncate(path.c_str(), 3LL << 30) == 0; }, ""},
+     [](const std::string& path) { return ::truncate(path.c_str(), 3LL << 30) == 0; }, "", ""},
 };
 
 TEST(FaultDiskTest, WhatIsNoModelFileFailsItsTableAtOnceInBothModes) {
@@ -226,18 +229,19 @@ TEST(FaultDiskTest, WhatIsNoModelFileFailsItsTableAtOnceInBothModes) {
 
 TEST(FaultDiskTest, ATabulonJsonThatIsNoRegularFileIsUnreadableInBothModes) {
   for (const OddFile& odd : kOddFiles) {
+    // A link to a regular file is followed (CommandLineTest runs one).
+    if (odd.config_failure == nullptr) continue;
     TempDir top;
     const std::string dir = top.path() + "/project";
     std::filesystem::create_directories(dir + "/out");
-    // Made where a model goes, then moved in place of the configuration; the
-    // first link points at a valid configuration outside.
+    // Made where a model goes, then moved in place of the configuration.
     const std::string path = dir + "/out/x.go";
     writeFile(path, "{}");
     ASSERT_TRUE(odd.make(path)) << odd.name;
     std::filesystem::rename(path, dir + "/tabulon.json");
-    const std::string cause = std::string(odd.failure).empty()
+    const std::string cause = std::string(odd.config_failure).empty()
                                   ? "read tabulon.json: file too large"
-                                  : "open tabulon.json: " + std::string(odd.failure);
+                                  : "open tabulon.json: " + std::string(odd.config_failure);
     for (const bool check : {false, true}) {
       const RunResult r = check ? runProgram({TABULON_BINARY, "--check"}, dir) : runTabulon(dir);
       EXPECT_EQ(r.status, 2) << odd.name;

@@ -3,25 +3,26 @@
 // and the connection-string parser know.
 //
 // The page tags each option, key and parameter with a ".TP" entry whose tag
-// line is bold (".B", ".BI", ".BR"). Neither the decoder nor the parser
-// publishes its list of keys, so both are asked: a key is known when the
-// decoder does not report it as unknown, and a parameter when the parser
-// does not take it for a session variable. The candidates for the other
-// direction are the identifier-like string literals of the sources, where
-// any key table must spell its keys.
+// line is bold (".B", ".BI", ".BR"). The configuration keys are the table the
+// decoder selects fields by (config/config_keys.hpp). The parser publishes
+// no list of parameters, so it is asked: a parameter is known when the
+// parser does not take it for a session variable. The candidates for the
+// other direction are the identifier-like string literals of the sources,
+// where the parser must spell its parameters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "config/config.hpp"
+#include "config/config_keys.hpp"
 #include "link/link.hpp"
-#include "run/config.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon::testing {
@@ -130,11 +131,6 @@ std::set<std::string> sourceLiterals() {
   return found;
 }
 
-std::string lowerAscii(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 class ManualTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,10 +155,14 @@ TEST_F(ManualTest, DescribesEveryConfigurationKeyTheDecoderKnows) {
   for (const std::string& key : described) {
     EXPECT_TRUE(decoderKnows(key)) << "the manual describes " << key << ", the decoder ignores it";
   }
-  for (const std::string& literal : sourceLiterals()) {
-    if (!decoderKnows(literal)) continue;
-    EXPECT_TRUE(described.contains(lowerAscii(literal)))
-        << "the decoder knows " << literal << ", the manual does not describe it";
+  for (const auto& keys :
+       {std::span<const ConfigKey>(kDocumentKeys), std::span<const ConfigKey>(kEntryKeys)}) {
+    for (const ConfigKey& key : keys) {
+      const std::string text(key.key);
+      EXPECT_TRUE(decoderKnows(text)) << "the decoder ignores " << text << " of its key table";
+      EXPECT_TRUE(described.contains(text))
+          << "the decoder knows " << text << ", the manual does not describe it";
+    }
   }
 }
 

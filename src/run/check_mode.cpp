@@ -7,12 +7,12 @@
 #include <map>
 #include <set>
 
+#include "config/entry_check.hpp"
 #include "link/link.hpp"
 #include "model/model_style.hpp"
 #include "model/model_text.hpp"
 #include "output/path_error.hpp"
 #include "run/console.hpp"
-#include "run/entry_check.hpp"
 #include "run/run_loop.hpp"
 #include "run/run_report.hpp"
 #include "run/unified_diff.hpp"

@@ -24,7 +24,7 @@
 
 #include <vector>
 
-#include "run/config.hpp"
+#include "config/config.hpp"
 #include "run/ports.hpp"
 
 namespace tabulon {

@@ -1,7 +1,7 @@
 #include "run/process_table.hpp"
 
+#include "config/entry_check.hpp"
 #include "model/model_style.hpp"
-#include "run/entry_check.hpp"
 #include "text/go_quote.hpp"
 
 namespace tabulon {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config.hpp"
 #include "error.hpp"
 #include "model/model_style.hpp"
-#include "run/config.hpp"
 #include "run/declared_names.hpp"
 #include "run/ports.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/entry_check.hpp"
+#include "config/entry_check.hpp"
 #include "run/fake_world_test.hpp"
 
 namespace tabulon {

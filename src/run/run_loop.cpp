@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "config/entry_check.hpp"
 #include "run/console.hpp"
-#include "run/entry_check.hpp"
 #include "run/process_table.hpp"
 #include "run/reader_pool.hpp"
 #include "run/run_report.hpp"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/config.hpp"
+#include "config/config.hpp"
 #include "run/ports.hpp"
 #include "run/run_observer.hpp"
 

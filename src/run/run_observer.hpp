@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config.hpp"
 #include "error.hpp"
-#include "run/config.hpp"
 
 namespace tabulon {
 

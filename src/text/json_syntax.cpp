@@ -237,18 +237,21 @@ std::optional<JsonSyntaxError> findJsonSyntaxError(std::string_view json) {
   return Walker(json).run();
 }
 
-std::string textPlace(std::string_view text, std::size_t offset) {
-  std::size_t line = 1;
-  std::size_t column = 1;
+TextPlace placeOf(std::string_view text, std::size_t offset) {
+  TextPlace place;
   for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
     if (text[i] == '\n') {
-      ++line;
-      column = 1;
+      ++place.line;
+      place.column = 1;
     } else {
-      ++column;
+      ++place.column;
     }
   }
-  return std::to_string(line) + ":" + std::to_string(column);
+  return place;
+}
+
+std::string textPlace(std::string_view text, std::size_t offset) {
+  return placeText(placeOf(text, offset));
 }
 
 }  // namespace tabulon

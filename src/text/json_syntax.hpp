@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "error.hpp"
+
 namespace tabulon {
 
 struct JsonSyntaxError {
@@ -22,8 +24,10 @@ struct JsonSyntaxError {
 // Nesting depth is unlimited; the walk keeps its own stack.
 std::optional<JsonSyntaxError> findJsonSyntaxError(std::string_view json);
 
-// "line:column" of byte `offset` of `text`, both 1-based; lines end at line
-// feeds and columns count bytes.
+// The place of byte `offset` of `text`.
+TextPlace placeOf(std::string_view text, std::size_t offset);
+
+// "line:column" of byte `offset` of `text` (placeText of placeOf).
 std::string textPlace(std::string_view text, std::size_t offset);
 
 }  // namespace tabulon

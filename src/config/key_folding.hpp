@@ -1,6 +1,6 @@
 // Configuration keys compared without regard to case.
-#ifndef TABULON_RUN_KEY_FOLDING_HPP_
-#define TABULON_RUN_KEY_FOLDING_HPP_
+#ifndef TABULON_CONFIG_KEY_FOLDING_HPP_
+#define TABULON_CONFIG_KEY_FOLDING_HPP_
 
 #include <string>
 #include <string_view>
@@ -14,4 +14,4 @@ std::u32string foldKeyCase(std::string_view text);
 
 }  // namespace tabulon
 
-#endif  // TABULON_RUN_KEY_FOLDING_HPP_
+#endif  // TABULON_CONFIG_KEY_FOLDING_HPP_

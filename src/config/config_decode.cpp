@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "config/config.hpp"
+#include "config/config_keys.hpp"
+#include "config/key_folding.hpp"
+#include "config/key_suggestion.hpp"
 #include "model/model_style.hpp"
-#include "run/config.hpp"
-#include "run/key_folding.hpp"
-#include "run/key_suggestion.hpp"
 #include "text/go_quote.hpp"
 #include "text/json_repair.hpp"
 #include "text/json_syntax.hpp"
@@ -31,49 +32,11 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-enum class Field {
-  kNone,
-  kDbList,
-  kOutputDir,
-  kModuleName,
-  kStyle,
-  kPkg,
-  kLink,
-  kLinkEnv,
-  kDbName,
-  kTable,
-  kConst,
-  kItemStyle
-};
+using Field = ConfigField;
+using FieldKey = ConfigKey;
 
-struct FieldKey {
-  std::string_view key;
-  Field field;
-};
-
-constexpr FieldKey kConfigFields[] = {
-    {"db_list", Field::kDbList},
-    {"output_dir", Field::kOutputDir},
-    {"module_name", Field::kModuleName},
-    {"style", Field::kStyle},
-};
-
-constexpr FieldKey kItemFields[] = {
-    {"pkg", Field::kPkg},         {"link", Field::kLink},   {"db_name", Field::kDbName},
-    {"table", Field::kTable},     {"const", Field::kConst}, {"link_env", Field::kLinkEnv},
-    {"style", Field::kItemStyle},
-};
-
-// The keys of `fields`, for suggestions.
-template <std::size_t N>
-constexpr std::array<std::string_view, N> keysOf(const FieldKey (&fields)[N]) {
-  std::array<std::string_view, N> keys{};
-  for (std::size_t i = 0; i < N; ++i) keys[i] = fields[i].key;
-  return keys;
-}
-
-constexpr auto kConfigKeys = keysOf(kConfigFields);
-constexpr auto kItemKeys = keysOf(kItemFields);
+constexpr auto kConfigKeys = keyTexts(kDocumentKeys);
+constexpr auto kItemKeys = keyTexts(kEntryKeys);
 
 // A key as it goes into a member path: as written when it is plain text,
 // in double quotes with escapes when it holds a control character, a quote,
@@ -158,8 +121,8 @@ class ConfigHandler final : public Json::json_sax_t {
   bool key(string_t& key) override {
     if (skip_depth_ > 0) return true;
     const bool in_config = levels_.back().frame == Frame::kConfig;
-    const std::span<const FieldKey> fields = in_config ? std::span<const FieldKey>(kConfigFields)
-                                                       : std::span<const FieldKey>(kItemFields);
+    const std::span<const FieldKey> fields = in_config ? std::span<const FieldKey>(kDocumentKeys)
+                                                       : std::span<const FieldKey>(kEntryKeys);
     const std::span<const std::string_view> keys =
         in_config ? std::span<const std::string_view>(kConfigKeys)
                   : std::span<const std::string_view>(kItemKeys);
@@ -408,12 +371,12 @@ Result<Config> decodeConfig(std::string_view document, std::vector<UnknownKey>* 
   // The parser would skip a byte-order mark silently; the document format
   // does not allow one.
   if (document.starts_with(kByteOrderMark))
-    return fail("1:1: byte-order mark before the value", ErrorKind::kAtPlace);
+    return failAt(TextPlace{}, "byte-order mark before the value");
   // The parser takes a NUL byte for the end of the input, which would let
   // anything after it pass unseen. JSON allows a raw NUL nowhere: outside a
   // string it is no token, inside one it is a control character.
   if (const auto nul = document.find('\0'); nul != std::string_view::npos) {
-    return fail(textPlace(document, nul) + ": NUL byte", ErrorKind::kAtPlace);
+    return failAt(placeOf(document, nul), "NUL byte");
   }
   // Numbers are never stored, only told apart from other kinds, so one the
   // parser cannot convert may stand in as 0.
@@ -434,8 +397,7 @@ Result<Config> decodeConfig(std::string_view document, std::vector<UnknownKey>* 
     // that the parser met earlier: the syntax is checked first. Its place
     // is found in the original text, where the user can see it.
     if (auto syntax = findJsonSyntaxError(document)) {
-      return fail(textPlace(document, syntax->offset) + ": " + syntax->message,
-                  ErrorKind::kAtPlace);
+      return failAt(placeOf(document, syntax->offset), std::move(syntax->message));
     }
     // The parser and the syntax walk disagree; the parser's position is in
     // the repaired text and may be off by a few bytes.

@@ -1,6 +1,6 @@
 // The configuration document "./tabulon.json" and its decoding.
-#ifndef TABULON_RUN_CONFIG_HPP_
-#define TABULON_RUN_CONFIG_HPP_
+#ifndef TABULON_CONFIG_CONFIG_HPP_
+#define TABULON_CONFIG_CONFIG_HPP_
 
 #include <expected>
 #include <optional>
@@ -51,8 +51,8 @@ struct UnknownKey {
 // value of the wrong kind, or an entry that gives both a non-empty "link"
 // and "link_env", or a "link_env" that is no variable name (empty, or
 // holding "=" or a NUL byte); the message says where:
-// "3:14: expected ',' or '}' after object member" (line and byte column;
-// the error's kind is then kAtPlace) or
+// "expected ',' or '}' after object member" with the error's place set to
+// its line and byte column (3:14), or
 // "member db_list[0].table: expected an array of strings, found a string".
 // A "style" that names no model style fails too:
 // "member style: \"fancy\" is not a style (accepted: \"classic\", \"idiomatic\")".
@@ -69,11 +69,11 @@ struct ConfigFailure {
 
 // Reads and decodes the file at `path` (see decodeConfig). The cause names
 // the file as `path` without a leading "./". The file must be a regular file
-// of at most 4 MiB; a symbolic link, a FIFO or a device is a read failure
-// (see readWholeFile).
+// of at most 4 MiB, or a symbolic link to one; a FIFO or a device, linked or
+// not, is a read failure (see readWholeFile).
 [[nodiscard]] std::expected<Config, ConfigFailure> loadConfig(
     const char* path, std::vector<UnknownKey>* unknown_keys = nullptr);
 
 }  // namespace tabulon
 
-#endif  // TABULON_RUN_CONFIG_HPP_
+#endif  // TABULON_CONFIG_CONFIG_HPP_

@@ -1,13 +1,13 @@
 // What an entry of the configuration must hold before its tables are
 // generated, and where its files go.
-#ifndef TABULON_RUN_ENTRY_CHECK_HPP_
-#define TABULON_RUN_ENTRY_CHECK_HPP_
+#ifndef TABULON_CONFIG_ENTRY_CHECK_HPP_
+#define TABULON_CONFIG_ENTRY_CHECK_HPP_
 
 #include <string>
 #include <string_view>
 
+#include "config/config.hpp"
 #include "error.hpp"
-#include "run/config.hpp"
 
 namespace tabulon {
 
@@ -39,4 +39,4 @@ std::string entryDirectory(const ListItem& item, const Config& config);
 
 }  // namespace tabulon
 
-#endif  // TABULON_RUN_ENTRY_CHECK_HPP_
+#endif  // TABULON_CONFIG_ENTRY_CHECK_HPP_

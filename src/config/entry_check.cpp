@@ -1,4 +1,4 @@
-#include "run/entry_check.hpp"
+#include "config/entry_check.hpp"
 
 #include <cstdlib>
 #include <string_view>

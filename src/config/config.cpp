@@ -1,6 +1,6 @@
-#include "run/config.hpp"
+#include "config/config.hpp"
 
-#include "run/read_file.hpp"
+#include "config/read_file.hpp"
 
 namespace tabulon {
 namespace {
@@ -26,10 +26,10 @@ std::expected<Config, ConfigFailure> loadConfig(const char* path,
   auto config = decodeConfig(*bytes, unknown_keys);
   if (!config) {
     // A place "line:column" follows the name directly, like a compiler's.
-    const bool at_place = config.error().kind == ErrorKind::kAtPlace;
+    const Error& error = config.error();
     return std::unexpected(
         ConfigFailure{"unmarshal config file error",
-                      std::string(name) + (at_place ? ":" : ": ") + config.error().message});
+                      std::string(name) + (error.place ? ":" : ": ") + placedMessage(error)});
   }
   return std::move(*config);
 }

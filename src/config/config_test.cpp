@@ -1,4 +1,4 @@
-#include "run/config.hpp"
+#include "config/config.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@ namespace {
 // A compact rendering of a decode result: the members that are not empty,
 // or the failure. Texts are quoted so stray bytes stay visible.
 std::string describe(const Result<Config>& result) {
-  if (!result) return "error: " + result.error().message;
+  if (!result) return "error: " + placedMessage(result.error());
   std::string out;
   const auto text = [&](std::string_view key, const std::string& value) {
     if (!value.empty()) out += std::string(key) + "=" + quoteText(value) + " ";
@@ -260,11 +260,21 @@ TEST(LoadConfigTest, ReportsTheFixedMessagesAndTheCause) {
   testing::writeFile(wrong, R"({"db_list":[{"table":"users"}]})");
   const std::string linked = dir.path() + "/linked.json";
   ASSERT_EQ(::symlink("good.json", linked.c_str()), 0);
+  const std::string to_device = dir.path() + "/device.json";
+  ASSERT_EQ(::symlink("/dev/zero", to_device.c_str()), 0);
+  const std::string dangling = dir.path() + "/dangling.json";
+  ASSERT_EQ(::symlink("missing.json", dangling.c_str()), 0);
+  const std::string loop = dir.path() + "/loop.json";
+  ASSERT_EQ(::symlink("loop.json", loop.c_str()), 0);
   const std::string fifo = dir.path() + "/fifo.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const std::string large = dir.path() + "/large.json";
   testing::writeFile(large, "");
   ASSERT_EQ(::truncate(large.c_str(), (4 << 20) + 1), 0);
+  const std::string to_fifo = dir.path() + "/to_fifo.json";
+  ASSERT_EQ(::symlink("fifo.json", to_fifo.c_str()), 0);
+  const std::string to_large = dir.path() + "/to_large.json";
+  ASSERT_EQ(::symlink(large.c_str(), to_large.c_str()), 0);
   const struct {
     std::string path;
     std::string want;
@@ -276,11 +286,16 @@ TEST(LoadConfigTest, ReportsTheFixedMessagesAndTheCause) {
                   ": member db_list[0].table: expected an array of strings, found a string"},
       {dir.path() + "/missing.json",
        "read config file error | open " + dir.path() + "/missing.json: no such file or directory"},
-      // Only a regular file of at most 4 MiB is read, and a link is not followed.
+      // Only a regular file of at most 4 MiB is read; a link is followed to one.
       {dir.path(), "read config file error | open " + dir.path() + ": is a directory"},
-      {linked, "read config file error | open " + linked + ": too many levels of symbolic links"},
+      {linked, R"({output_dir="o" })"},
+      {to_device, "read config file error | open " + to_device + ": not a regular file"},
+      {dangling, "read config file error | open " + dangling + ": no such file or directory"},
+      {loop, "read config file error | open " + loop + ": too many levels of symbolic links"},
       {fifo, "read config file error | open " + fifo + ": not a regular file"},
       {large, "read config file error | read " + large + ": file too large"},
+      {to_fifo, "read config file error | open " + to_fifo + ": not a regular file"},
+      {to_large, "read config file error | read " + to_large + ": file too large"},
   };
   for (const auto& c : cases) {
     const auto loaded = loadConfig(c.path.c_str());

@@ -1,4 +1,4 @@
-#include "run/key_suggestion.hpp"
+#include "config/key_suggestion.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
 // Suggestions for a configuration key that matches no known key.
-#ifndef TABULON_RUN_KEY_SUGGESTION_HPP_
-#define TABULON_RUN_KEY_SUGGESTION_HPP_
+#ifndef TABULON_CONFIG_KEY_SUGGESTION_HPP_
+#define TABULON_CONFIG_KEY_SUGGESTION_HPP_
 
 #include <cstddef>
 #include <span>
@@ -20,4 +20,4 @@ std::string closestKey(std::span<const std::string_view> known, std::string_view
 
 }  // namespace tabulon
 
-#endif  // TABULON_RUN_KEY_SUGGESTION_HPP_
+#endif  // TABULON_CONFIG_KEY_SUGGESTION_HPP_

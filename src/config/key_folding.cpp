@@ -1,4 +1,4 @@
-#include "run/key_folding.hpp"
+#include "config/key_folding.hpp"
 
 #include <unicode/uchar.h>
 

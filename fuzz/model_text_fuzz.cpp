@@ -22,10 +22,10 @@
 #include <set>
 
 #include "fuzz_check.hpp"
+#include "model/classic_text.hpp"
 #include "model/file_name.hpp"
 #include "model/go_names.hpp"
 #include "model/model_safety.hpp"
-#include "model/model_text.hpp"
 #include "model/template_data.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"

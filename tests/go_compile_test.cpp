@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "model/classic_text.hpp"
 #include "model/file_name.hpp"
 #include "model/model_safety.hpp"
 #include "model/model_style.hpp"
-#include "model/model_text.hpp"
 #include "model/template_data.hpp"
 #include "support/gorm_module.hpp"
 #include "support/sandbox.hpp"

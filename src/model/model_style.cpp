@@ -2,10 +2,10 @@
 
 #include <array>
 
+#include "model/classic_text.hpp"
 #include "model/idiomatic_model.hpp"
 #include "model/idiomatic_text.hpp"
 #include "model/model_safety.hpp"
-#include "model/model_text.hpp"
 
 namespace tabulon {
 namespace {

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "link/link.hpp"
+#include "model/classic_text.hpp"
 #include "model/model_style.hpp"
-#include "model/model_text.hpp"
 #include "output/path_error.hpp"
 #include "output/regular_file.hpp"
 #include "run/console.hpp"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "model/model_text.hpp"
+#include "model/classic_text.hpp"
 #include "text/go_quote.hpp"
 
 namespace tabulon {

@@ -1,4 +1,4 @@
-#include "model/model_text.hpp"
+#include "model/classic_text.hpp"
 
 #include <cstddef>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "model/model_text.hpp"
+#include "model/classic_text.hpp"
 #include "output/whole_file.hpp"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ ModelTemplateData orderItems() {
 }
 
 std::string golden(const std::string& name) {
-  return readFile(std::string(TABULON_SOURCE_DIR) + "/tests/golden/model/" + name);
+  return readFile(std::string(TABULON_SOURCE_DIR) + "/tests/golden/classic/" + name);
 }
 
 TEST(ModelTextTest, WritesTheGoldenFiles) {

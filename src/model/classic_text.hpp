@@ -1,6 +1,6 @@
 // The Go text of one table's model file.
-#ifndef TABULON_MODEL_MODEL_TEXT_HPP_
-#define TABULON_MODEL_MODEL_TEXT_HPP_
+#ifndef TABULON_MODEL_CLASSIC_TEXT_HPP_
+#define TABULON_MODEL_CLASSIC_TEXT_HPP_
 
 #include <cstddef>
 #include <string>
@@ -47,4 +47,4 @@ std::vector<std::string_view> structsDeclaring(std::string_view name);
 
 }  // namespace tabulon
 
-#endif  // TABULON_MODEL_MODEL_TEXT_HPP_
+#endif  // TABULON_MODEL_CLASSIC_TEXT_HPP_

@@ -1,4 +1,4 @@
-#include "model/template_data.hpp"
+#include "model/classic_template_data.hpp"
 
 #include "model/classic_column_types.hpp"
 #include "model/classic_gorm_tag.hpp"

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include <vector>
-
 #include "model/template_data.hpp"
 
 namespace tabulon {
@@ -34,16 +32,6 @@ inline constexpr std::size_t kGeneratedModelHeadBytes = 16384;
 // (whatever else it holds), and the comment and type lines of the model
 // struct. Only the text up to the struct line is looked at.
 bool isGeneratedModel(std::string_view head);
-
-// The names a model file whose struct is `struct_name` declares in its
-// package, in both styles: the struct, its configuration struct and the two
-// functions (S, S + "Config", "Get" + S + "Config", "New" + S + "Model").
-std::vector<std::string> packageLevelNames(std::string_view struct_name);
-
-// The struct names whose model files declare `name` (see packageLevelNames),
-// views into `name`: `name` itself, and what stands between the affixes of
-// each derived name that `name` has, when that is not empty.
-std::vector<std::string_view> structsDeclaring(std::string_view name);
 
 }  // namespace tabulon
 

@@ -10,7 +10,6 @@
 #include <set>
 
 #include "link/link.hpp"
-#include "model/classic_text.hpp"
 #include "model/model_style.hpp"
 #include "output/path_error.hpp"
 #include "output/regular_file.hpp"
@@ -303,7 +302,7 @@ void reportStaleFiles(const Production& production, CheckConsole& check_console,
     for (const std::string& file : *go_files) {
       const std::string key = normalPath(file);
       if (production.producers.contains(key) || !seen.insert(key).second) continue;
-      const auto head = readFileHead(file, kGeneratedModelHeadBytes);
+      const auto head = readFileHead(file, modelRecognitionBytes());
       if (!head) {
         check_console.log("Failed to read a file of the entry directory: " + head.error().message);
         continue;

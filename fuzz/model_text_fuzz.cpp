@@ -1,5 +1,11 @@
 // Fuzzes the way from column metadata to file text: a table name and column
-// records in, the model file's text out. For every model that passes
+// records in, the model file's text out, in every style. Every file a style
+// renders is well-formed UTF-8 without NUL bytes or byte-order marks, is
+// recognised by its style from its first recognitionBytes(), declares the
+// names the style says it declares, and has one field line per column, in
+// order, whose struct tag is one raw literal and whose gorm tag, read by
+// GORM's splitting rule, gives back the column's name and no setting twice.
+// The classic text is checked further: for every model that passes
 // checkModelSafety the text must keep the template's shape line by line:
 // comments stay comments (what Go cannot read in them replaced by U+FFFD),
 // each struct tag is one raw literal whose values read back unchanged, the
@@ -22,10 +28,12 @@
 #include <set>
 
 #include "fuzz_check.hpp"
+#include "model/classic_template_data.hpp"
+#include "model/classic_text.hpp"
 #include "model/file_name.hpp"
 #include "model/go_names.hpp"
 #include "model/model_safety.hpp"
-#include "model/model_text.hpp"
+#include "model/model_style.hpp"
 #include "model/template_data.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
@@ -259,6 +267,46 @@ void checkShape(const std::string& text, const ModelTemplateData& d,
   require(lines.done(), "no line beyond the template's", text);
 }
 
+// What every style's file must hold, whatever the style.
+void checkStyleFile(const tabulon::ModelStyle& style, const tabulon::RenderedModel& model,
+                    const std::vector<ColumnInfo>& columns) {
+  const std::string& text = model.Text;
+  require(tabulon::isWellFormedUtf8(text), "the file is well-formed UTF-8", text);
+  require(text.find('\0') == std::string::npos, "the file holds no NUL", text);
+  require(text.find("\xEF\xBB\xBF") == std::string::npos, "the file holds no byte-order mark",
+          text);
+  require(style.recognises(std::string_view(text).substr(0, style.recognitionBytes())),
+          "the style recognises its file", text);
+  for (const std::string& name : style.declaredNames(model.StructName)) {
+    require(text.find("\ntype " + name + " ") != std::string::npos ||
+                text.find("\nfunc " + name + "(") != std::string::npos,
+            "the file declares the style's names", name);
+  }
+  std::size_t field = 0;
+  for (const std::string_view line : split(text, '\n')) {
+    const std::size_t open = line.find(" `gorm:\"");
+    // Comment lines may hold anything, a tag's text too.
+    if (!line.starts_with('\t') || line.starts_with("\t//") || open == std::string_view::npos) {
+      continue;
+    }
+    require(field < columns.size(), "one field line per column", line);
+    const std::size_t close = line.find('`', open + 2);
+    require(close != std::string_view::npos, "the struct tag closes on its line", line);
+    const std::string_view tag = line.substr(open + 2, close - open - 2);
+    std::size_t pos = 0;
+    const std::string gorm = readTagValue(tag, pos, "gorm");
+    readTagValue(tag, pos, "json");
+    require(pos == tag.size(), "nothing else in the tag", line);
+    bool named = false;
+    for (const auto& [name, value] : gormSettings(gorm)) {
+      if (name == "COLUMN") named = value == columns[field].ColumnName;
+    }
+    require(named, "GORM reads the column name", line);
+    ++field;
+  }
+  require(field == columns.size(), "one field line per column", text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -271,6 +319,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .PackageName = "model", .ModulePath = "example/app", .Const = "AppDb"};
   const ModelTemplateData model = tabulon::prepareTemplateData(table, columns, target);
   const std::string text = tabulon::renderModelFile(model);
+  for (const tabulon::ModelStyle* style : tabulon::modelStyles()) {
+    const auto rendered = style->render(table, {.Columns = columns}, target);
+    if (rendered) checkStyleFile(*style, *rendered, columns);
+  }
   if (!tabulon::checkModelSafety(model, columns)) return 0;
 
   // A table whose name gives no file name fails; every other file name is

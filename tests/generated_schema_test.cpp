@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "model/file_name.hpp"
+#include "model/model_style.hpp"
 #include "schema/database.hpp"
 #include "support/gorm_module.hpp"
 #include "support/recorded_warnings.hpp"
@@ -280,10 +281,10 @@ std::map<std::string, std::string> filesBelow(const std::string& dir) {
   return files;
 }
 
-void checkRound(unsigned long seed, int random_tables, const std::string& style) {
+void checkRound(unsigned long seed, int random_tables, const ModelStyle& model_style) {
+  const std::string style(model_style.name());
   SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(random_tables) +
                " random tables, " + style + " style");
-  const bool classic = style == "classic";
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
   createDatabase(schemaName());
@@ -341,7 +342,7 @@ void checkRound(unsigned long seed, int random_tables, const std::string& style)
             << refused_by_server << " more refused by the server), " << generated << " generated, "
             << owner.size() << " files\n";
 
-  if (!classic) {
+  if (model_style.gofmtLayout()) {
     const RunResult gofmt = runProgram({"/usr/bin/gofmt", "-l", "model"}, module.root());
     EXPECT_EQ(gofmt.out + gofmt.err, "") << "gofmt would change these files";
   }
@@ -352,7 +353,7 @@ void checkRound(unsigned long seed, int random_tables, const std::string& style)
   ASSERT_EQ(reports.size(), models.size());
   for (std::size_t i = 0; i < models.size(); ++i) {
     SCOPED_TRACE("table \"" + model_tables[i] + "\"");
-    expectGormMapsColumns(reports[i], truth.at(model_tables[i]), classic);
+    expectGormMapsColumns(reports[i], truth.at(model_tables[i]), model_style.copiesDefaults());
     EXPECT_EQ(reports[i].rows, 2);
     EXPECT_EQ(reports[i].read_error, "");
   }
@@ -380,7 +381,7 @@ TEST(GeneratedSchemaTest, EveryReportedFileVetsMapsEveryColumnAndRepeatsItsBytes
   const unsigned long rounds = envNumber("TABULON_GENERATED_ROUNDS", 1);
   const auto tables = static_cast<int>(envNumber("TABULON_GENERATED_TABLES", 200));
   for (unsigned long round = 0; round < rounds; ++round) {
-    for (const char* style : {"classic", "idiomatic"}) checkRound(seed + round, tables, style);
+    for (const ModelStyle* style : modelStyles()) checkRound(seed + round, tables, *style);
     if (::testing::Test::HasFailure()) break;
   }
 }

@@ -10,7 +10,6 @@
 #include "model/file_name.hpp"
 #include "model/model_safety.hpp"
 #include "model/model_style.hpp"
-#include "model/model_text.hpp"
 #include "model/template_data.hpp"
 #include "support/gorm_module.hpp"
 #include "support/sandbox.hpp"
@@ -94,11 +93,11 @@ std::vector<Table> tables() {
 // Writes the model of each table into package "model" under the file name
 // the tool gives it; returns the models in the order of `tables`.
 std::vector<GoModel> writeModels(const GormModule& module, const std::vector<Table>& tables,
-                                 std::string_view style = kClassicStyleName) {
+                                 const ModelStyle& style = *findModelStyle("")) {
   const ModelTarget target{.PackageName = "model", .ModulePath = "example/app", .Const = "UserDb"};
   std::vector<GoModel> models;
   for (const Table& t : tables) {
-    const auto rendered = findModelStyle(style)->render(t.name, {.Columns = t.columns}, target);
+    const auto rendered = style.render(t.name, {.Columns = t.columns}, target);
     EXPECT_TRUE(rendered.has_value()) << t.name << ": " << rendered.error().message;
     const Result<std::string> file = modelFileName(t.name);
     EXPECT_TRUE(file.has_value()) << t.name;
@@ -111,14 +110,13 @@ std::vector<GoModel> writeModels(const GormModule& module, const std::vector<Tab
 
 TEST(GoCompileTest, GeneratedFilesBuildVetAndGormMapsEveryColumn) {
   TempDir dir;
-  for (const std::string_view style : {kClassicStyleName, kIdiomaticStyleName}) {
-    SCOPED_TRACE(std::string(style) + " style");
-    const bool classic = style == kClassicStyleName;
-    const GormModule module(dir.path() + "/" + std::string(style), dir.path());
+  for (const ModelStyle* style : modelStyles()) {
+    SCOPED_TRACE(std::string(style->name()) + " style");
+    const GormModule module(dir.path() + "/" + std::string(style->name()), dir.path());
     const std::vector<Table> all = tables();
-    const std::vector<GoModel> models = writeModels(module, all, style);
+    const std::vector<GoModel> models = writeModels(module, all, *style);
     ASSERT_EQ(models.size(), all.size());
-    if (!classic) {
+    if (style->gofmtLayout()) {
       const RunResult gofmt = runProgram({"/usr/bin/gofmt", "-l", "model"}, module.root());
       EXPECT_EQ(gofmt.out + gofmt.err, "") << "gofmt would change these files";
     }
@@ -133,7 +131,7 @@ TEST(GoCompileTest, GeneratedFilesBuildVetAndGormMapsEveryColumn) {
     ASSERT_EQ(reports.size(), models.size());
     for (std::size_t i = 0; i < models.size(); ++i) {
       SCOPED_TRACE("table \"" + all[i].name + "\"");
-      testing::expectGormMapsColumns(reports[i], all[i].columns, classic);
+      testing::expectGormMapsColumns(reports[i], all[i].columns, style->copiesDefaults());
     }
   }
 }

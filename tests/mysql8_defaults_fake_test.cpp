@@ -5,6 +5,7 @@
 // come out as from MariaDB's spelling of the same table.
 #include <gtest/gtest.h>
 
+#include "model/idiomatic_style.hpp"
 #include "model/model_style.hpp"
 #include "schema/database.hpp"
 #include "schema/table_description.hpp"

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "model/model_style.hpp"
 #include "support/sandbox.hpp"
 #include "text/go_quote.hpp"
 
@@ -69,15 +70,25 @@ TEST(DecodeConfigTest, FillsMembersAndLeavesAbsentOnesEmpty) {
   });
 }
 
+// The styles the refusal of an unknown style lists: every style, in order.
+std::string acceptedStyles() {
+  std::string list;
+  for (const ModelStyle* style : modelStyles()) {
+    if (!list.empty()) list += ", ";
+    list += quoteText(style->name());
+  }
+  return list;
+}
+
 TEST(DecodeConfigTest, StyleNamesAModelStyleAtTheTopOrPerEntry) {
   expectDecodes({
       {R"({"style":"idiomatic","db_list":[{"style":"classic"},{}]})",
        R"({style="idiomatic" db_list=[{style="classic" }{}]})"},
       {R"({"Style":"classic","style":null})", R"({style="classic" })"},
       {R"({"style":"Idiomatic"})",
-       R"(error: member style: "Idiomatic" is not a style (accepted: "classic", "idiomatic"))"},
+       R"(error: member style: "Idiomatic" is not a style (accepted: )" + acceptedStyles() + ")"},
       {R"({"db_list":[{"style":""}]})",
-       R"(error: member db_list[0].style: "" is not a style (accepted: "classic", "idiomatic"))"},
+       R"(error: member db_list[0].style: "" is not a style (accepted: )" + acceptedStyles() + ")"},
       {R"({"style":1})", "error: member style: expected a string, found a number"},
   });
   Config config;

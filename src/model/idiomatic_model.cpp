@@ -2,6 +2,7 @@
 
 #include "model/go_initialisms.hpp"
 #include "model/go_names.hpp"
+#include "model/gorm_setting.hpp"
 #include "model/names.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
@@ -108,13 +109,6 @@ std::string literalDefault(const std::string& value, GoKind kind) {
   return value;
 }
 
-void appendSettingValue(std::string& tag, std::string_view value) {
-  for (const char c : value) {
-    if (c == ';') tag += '\\';
-    tag += c;
-  }
-}
-
 }  // namespace
 
 std::string idiomaticDefault(const ColumnDefaultValue& value, GoKind kind) {
@@ -136,7 +130,7 @@ std::string idiomaticDefault(const ColumnDefaultValue& value, GoKind kind) {
 std::string buildIdiomaticGormTag(const ColumnInfo& col, std::string_view field_name, GoKind kind,
                                   std::string_view default_text) {
   std::string tag = "column:";
-  appendSettingValue(tag, col.ColumnName);
+  appendGormSettingValue(tag, col.ColumnName);
   const bool integer = kind == GoKind::kInt || kind == GoKind::kUint;
   if (col.ColumnKey == "PRI") tag += ";primaryKey";
   if (col.Extra.find("auto_increment") != std::string::npos) {
@@ -147,7 +141,7 @@ std::string buildIdiomaticGormTag(const ColumnInfo& col, std::string_view field_
   if (col.IsNullable == "NO") tag += ";not null";
   if (!default_text.empty()) {
     tag += ";default:";
-    appendSettingValue(tag, default_text);
+    appendGormSettingValue(tag, default_text);
   }
   if (field_name == "CreatedAt") tag += ";autoCreateTime:false";
   if (field_name == "UpdatedAt") tag += ";autoUpdateTime:false";

@@ -1,4 +1,5 @@
 #include "model/model_safety.hpp"
+#include "model/classic_template_data.hpp"
 
 #include <gtest/gtest.h>
 

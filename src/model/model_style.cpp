@@ -1,71 +1,41 @@
 #include "model/model_style.hpp"
 
+#include <algorithm>
 #include <array>
 
-#include "model/idiomatic_model.hpp"
-#include "model/idiomatic_text.hpp"
-#include "model/model_safety.hpp"
-#include "model/model_text.hpp"
+#include "model/classic_style.hpp"
+#include "model/idiomatic_style.hpp"
 
 namespace tabulon {
 namespace {
 
-class ClassicStyle final : public ModelStyle {
- public:
-  std::string_view name() const override { return kClassicStyleName; }
-  ColumnDetail columnDetail() const override { return ColumnDetail::kClassic; }
-
-  Result<RenderedModel> render(std::string_view table_name, const TableDescription& table,
-                               const ModelTarget& target) const override {
-    const ModelTemplateData data = prepareTemplateData(table_name, table.Columns, target);
-    if (auto safe = checkModelSafety(data, table.Columns); !safe) {
-      return std::unexpected(safe.error());
-    }
-    return RenderedModel{renderModelFile(data), data.StructName};
-  }
-
-  bool recognises(std::string_view bytes) const override { return isGeneratedModel(bytes); }
-};
-
-class IdiomaticStyle final : public ModelStyle {
- public:
-  std::string_view name() const override { return kIdiomaticStyleName; }
-  ColumnDetail columnDetail() const override { return ColumnDetail::kFull; }
-
-  Result<RenderedModel> render(std::string_view table_name, const TableDescription& table,
-                               const ModelTarget& target) const override {
-    const IdiomaticModel model = prepareIdiomaticModel(table_name, table, target);
-    if (auto safe = checkModelSafety(model.Data, model.CheckedColumns); !safe) {
-      return std::unexpected(safe.error());
-    }
-    // Rows are written back through this model, so every column must be one
-    // GORM can name.
-    if (auto writable = checkGormCanWriteColumns(model.CheckedColumns); !writable) {
-      return std::unexpected(writable.error());
-    }
-    return RenderedModel{renderIdiomaticFile(model.Data, model.TableComment, target.ModulePath),
-                         model.Data.StructName};
-  }
-
-  bool recognises(std::string_view bytes) const override {
-    return bytes.starts_with(kGeneratedMark);
-  }
-};
-
-const ClassicStyle kClassic;
-const IdiomaticStyle kIdiomatic;
-constexpr std::array<const ModelStyle*, 2> kStyles = {&kClassic, &kIdiomatic};
+// Every style the configuration can name, the default first.
+const std::array<const ModelStyle*, 2>& styles() {
+  static const std::array<const ModelStyle*, 2> all = {&classicStyle(), &idiomaticStyle()};
+  return all;
+}
 
 }  // namespace
 
-std::span<const ModelStyle* const> modelStyles() { return kStyles; }
+std::span<const ModelStyle* const> modelStyles() { return styles(); }
 
 const ModelStyle* findModelStyle(std::string_view name) {
-  if (name.empty()) return &kClassic;
-  for (const ModelStyle* style : kStyles) {
+  if (name.empty()) return styles().front();
+  for (const ModelStyle* style : styles()) {
     if (style->name() == name) return style;
   }
   return nullptr;
+}
+
+std::size_t modelRecognitionBytes() {
+  std::size_t bytes = 0;
+  for (const ModelStyle* style : styles()) bytes = std::max(bytes, style->recognitionBytes());
+  return bytes;
+}
+
+bool recognisesModel(std::string_view head) {
+  return std::ranges::any_of(styles(),
+                             [&](const ModelStyle* style) { return style->recognises(head); });
 }
 
 }  // namespace tabulon

@@ -10,7 +10,6 @@
 #include "config/entry_check.hpp"
 #include "link/link.hpp"
 #include "model/model_style.hpp"
-#include "model/model_text.hpp"
 #include "output/path_error.hpp"
 #include "run/console.hpp"
 #include "run/run_loop.hpp"
@@ -143,12 +142,6 @@ class ComparingFileStore final : public FileStore {
 
 std::string entryName(std::size_t index) { return "db_list[" + std::to_string(index) + "]"; }
 
-// Whether `bytes` start like a model file that tabulon writes, in any style.
-bool looksLikeModel(std::string_view bytes) {
-  return std::ranges::any_of(modelStyles(),
-                             [&](const ModelStyle* style) { return style->recognises(bytes); });
-}
-
 // The unified diff of the file at `target.path` against its model, or a
 // line that says why there is none.
 std::string diffOf(const Target& target, FileStore& disk) {
@@ -265,12 +258,12 @@ void reportStaleFiles(const CheckObserver& run, FileStore& disk, CheckReport& re
     for (const std::string& file : *go_files) {
       const std::string key = normalPath(file);
       if (run.producers.contains(key) || !seen.insert(key).second) continue;
-      const auto head = disk.readHead(file, kGeneratedModelHeadBytes);
+      const auto head = disk.readHead(file, modelRecognitionBytes());
       if (!head) {
         report.failure("Failed to read a file of the entry directory: " + head.error().message);
         continue;
       }
-      if (*head && looksLikeModel(**head)) report.file(Verdict::kStale, file);
+      if (*head && recognisesModel(**head)) report.file(Verdict::kStale, file);
     }
   }
 }

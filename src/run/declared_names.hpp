@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "model/model_style.hpp"
 #include "run/package_files.hpp"
 
 namespace tabulon {
@@ -16,10 +17,14 @@ namespace tabulon {
 class DeclaredNames {
  public:
   // Fails when a file other than `path` in directory `dir` declares one of
-  // the names of a model file whose struct is `struct_name` (see
-  // packageLevelNames): tables "a_b" and "a__b" both declare AB in out/model
+  // the names that a model file of `style` whose struct is `struct_name`
+  // declares (ModelStyle::declaredNames): tables "a_b" and "a__b" both
+  // declare AB in out/model. A file written before is taken to declare a
+  // name when a file of its struct would in any style, so a directory that
+  // mixes styles may refuse a table too many, never let a name in twice.
   [[nodiscard]] Result<void> check(const std::string& dir, const std::string& path,
-                                   std::string_view table, std::string_view struct_name) const;
+                                   std::string_view table, const ModelStyle& style,
+                                   std::string_view struct_name) const;
 
   // Records that `path` in `dir`, written for `table`, now declares the
   // names of struct `struct_name` (and no longer what it declared before).

@@ -44,7 +44,8 @@ Result<void> writeTable(const ListItem& item, std::string_view table_name,
 
   if (!path) return std::unexpected(path.error());
   const std::string& struct_name = model->StructName;
-  if (auto unique = declared.check(dir, *path, table_name, struct_name); !unique) return unique;
+  if (auto unique = declared.check(dir, *path, table_name, style, struct_name); !unique)
+    return unique;
   if (auto made = files.createDirectories(dir); !made) return made;
   if (auto written = files.writeFile(*path, model->Text); !written) return written;
   declared.record(dir, *path, table_name, struct_name);

@@ -1,6 +1,6 @@
 // The value of a model field's gorm struct tag.
-#ifndef TABULON_MODEL_GORM_TAG_HPP_
-#define TABULON_MODEL_GORM_TAG_HPP_
+#ifndef TABULON_MODEL_CLASSIC_GORM_TAG_HPP_
+#define TABULON_MODEL_CLASSIC_GORM_TAG_HPP_
 
 #include <string>
 
@@ -25,4 +25,4 @@ std::string buildGormTag(const ColumnInfo& col);
 
 }  // namespace tabulon
 
-#endif  // TABULON_MODEL_GORM_TAG_HPP_
+#endif  // TABULON_MODEL_CLASSIC_GORM_TAG_HPP_

@@ -1,6 +1,6 @@
 // The Go type of a model field, from the column's data type alone.
-#ifndef TABULON_MODEL_COLUMN_TYPES_HPP_
-#define TABULON_MODEL_COLUMN_TYPES_HPP_
+#ifndef TABULON_MODEL_CLASSIC_COLUMN_TYPES_HPP_
+#define TABULON_MODEL_CLASSIC_COLUMN_TYPES_HPP_
 
 #include <string>
 #include <string_view>
@@ -17,4 +17,4 @@ std::string mysqlTypeToGoType(std::string_view mysqlType);
 
 }  // namespace tabulon
 
-#endif  // TABULON_MODEL_COLUMN_TYPES_HPP_
+#endif  // TABULON_MODEL_CLASSIC_COLUMN_TYPES_HPP_

@@ -1,12 +1,10 @@
 // The Go text of one table's model file.
-#ifndef TABULON_MODEL_MODEL_TEXT_HPP_
-#define TABULON_MODEL_MODEL_TEXT_HPP_
+#ifndef TABULON_MODEL_CLASSIC_TEXT_HPP_
+#define TABULON_MODEL_CLASSIC_TEXT_HPP_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include <vector>
 
 #include "model/template_data.hpp"
 
@@ -35,16 +33,6 @@ inline constexpr std::size_t kGeneratedModelHeadBytes = 16384;
 // struct. Only the text up to the struct line is looked at.
 bool isGeneratedModel(std::string_view head);
 
-// The names a model file whose struct is `struct_name` declares in its
-// package, in both styles: the struct, its configuration struct and the two
-// functions (S, S + "Config", "Get" + S + "Config", "New" + S + "Model").
-std::vector<std::string> packageLevelNames(std::string_view struct_name);
-
-// The struct names whose model files declare `name` (see packageLevelNames),
-// views into `name`: `name` itself, and what stands between the affixes of
-// each derived name that `name` has, when that is not empty.
-std::vector<std::string_view> structsDeclaring(std::string_view name);
-
 }  // namespace tabulon
 
-#endif  // TABULON_MODEL_MODEL_TEXT_HPP_
+#endif  // TABULON_MODEL_CLASSIC_TEXT_HPP_

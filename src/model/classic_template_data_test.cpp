@@ -1,3 +1,4 @@
+#include "model/classic_template_data.hpp"
 #include "model/template_data.hpp"
 
 #include <gtest/gtest.h>

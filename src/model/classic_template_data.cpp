@@ -1,8 +1,8 @@
-#include "model/template_data.hpp"
+#include "model/classic_template_data.hpp"
 
-#include "model/column_types.hpp"
+#include "model/classic_column_types.hpp"
+#include "model/classic_gorm_tag.hpp"
 #include "model/go_names.hpp"
-#include "model/gorm_tag.hpp"
 #include "model/names.hpp"
 
 namespace tabulon {

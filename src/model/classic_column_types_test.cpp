@@ -1,4 +1,4 @@
-#include "model/column_types.hpp"
+#include "model/classic_column_types.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/gorm_tag.hpp"
+#include "model/classic_gorm_tag.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "model/model_text.hpp"
+#include "model/classic_text.hpp"
+#include "model/classic_template_data.hpp"
 #include "output/whole_file.hpp"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ ModelTemplateData orderItems() {
 }
 
 std::string golden(const std::string& name) {
-  return readFile(std::string(TABULON_SOURCE_DIR) + "/tests/golden/model/" + name);
+  return readFile(std::string(TABULON_SOURCE_DIR) + "/tests/golden/classic/" + name);
 }
 
 TEST(ModelTextTest, WritesTheGoldenFiles) {
@@ -155,24 +156,6 @@ TEST(ModelTextTest, EveryRenderedModelIsRecognisedAsOne) {
       "",
   };
   for (const std::string& text : not_models) EXPECT_FALSE(isGeneratedModel(text)) << text;
-}
-
-TEST(ModelTextTest, EachDeclaredNameLeadsBackToItsStruct) {
-  // Every struct whose file declares a name is among structsDeclaring's
-  // candidates for it, and no empty name is.
-  for (const std::string_view s : {"X", "Config", "GetX", "NewXConfig", "Model"}) {
-    for (const std::string& name : packageLevelNames(s)) {
-      const auto structs = structsDeclaring(name);
-      EXPECT_NE(std::find(structs.begin(), structs.end(), s), structs.end()) << s << " " << name;
-      EXPECT_EQ(std::find(structs.begin(), structs.end(), ""), structs.end()) << name;
-    }
-  }
-  EXPECT_EQ(packageLevelNames("AB"),
-            (std::vector<std::string>{"AB", "ABConfig", "GetABConfig", "NewABModel"}));
-  EXPECT_EQ(structsDeclaring("GetXConfig"),
-            (std::vector<std::string_view>{"GetXConfig", "GetX", "X"}));
-  EXPECT_EQ(structsDeclaring("Config"), (std::vector<std::string_view>{"Config"}));
-  EXPECT_EQ(structsDeclaring("NewModel"), (std::vector<std::string_view>{"NewModel"}));
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "model/idiomatic_style.hpp"
+
+#include "model/idiomatic_model.hpp"
+#include "model/idiomatic_text.hpp"
+#include "model/model_safety.hpp"
+#include "model/package_names.hpp"
+#include "model/style_pipeline.hpp"
+
+namespace tabulon {
+namespace {
+
+class IdiomaticStyle final : public StylePipeline<IdiomaticModel> {
+ public:
+  std::string_view name() const override { return kIdiomaticStyleName; }
+  ColumnDetail columnDetail() const override { return ColumnDetail::kFull; }
+
+  // The TableName method is no package-level name.
+  std::vector<std::string> declaredNames(std::string_view struct_name) const override {
+    return packageLevelNames(struct_name);
+  }
+  std::vector<std::string_view> structsDeclaring(std::string_view name) const override {
+    return tabulon::structsDeclaring(name);
+  }
+
+  std::size_t recognitionBytes() const override { return kGeneratedMark.size(); }
+  bool recognises(std::string_view head) const override { return head.starts_with(kGeneratedMark); }
+  bool gofmtLayout() const override { return true; }
+  bool copiesDefaults() const override { return false; }
+
+ private:
+  IdiomaticModel prepare(std::string_view table_name, const TableDescription& table,
+                         const ModelTarget& target) const override {
+    return prepareIdiomaticModel(table_name, table, target);
+  }
+  Result<void> check(const IdiomaticModel& model) const override {
+    if (auto safe = checkModelSafety(model.Data, model.CheckedColumns); !safe) return safe;
+    // Rows are written back through this model, so every column must be one
+    // GORM can name.
+    return checkGormCanWriteColumns(model.CheckedColumns);
+  }
+  std::string text(const IdiomaticModel& model, const ModelTarget& target) const override {
+    return renderIdiomaticFile(model.Data, model.TableComment, target.ModulePath);
+  }
+  const std::string& structName(const IdiomaticModel& model) const override {
+    return model.Data.StructName;
+  }
+};
+
+}  // namespace
+
+const ModelStyle& idiomaticStyle() {
+  static const IdiomaticStyle style;
+  return style;
+}
+
+}  // namespace tabulon

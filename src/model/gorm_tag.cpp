@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "model/column_extra.hpp"
+
 namespace tabulon {
 namespace {
 
@@ -24,6 +26,8 @@ std::string buildGormTag(const ColumnInfo& col) {
     tag += ";default:";
     appendSettingValue(tag, col.ColumnDefault.String);
   }
+  // GORM must never write a column the server computes.
+  if (isGeneratedColumn(col)) tag += ";->";
   return tag;
 }
 

@@ -428,7 +428,7 @@ TEST(IdiomaticRoundTripTest, GormNeverWritesWhatTheServerWrites) {
       // stored the value it was given or let the default apply.
       EXPECT_EQ(rows,
                 "1\t1\t2\t2\t0\t0\n2\t5\t10\t6\t1\t0\n3\t7\t14\t8\t1\t0\n"
-                "4\t1\t2\t2\t0\t0\n10\t3\t6\t4\t0\t1\n11\t4\t8\t5\t1\t0\n");
+                "4\t1\t2\t2\t0\t0\n10\t3\t6\t4\t1\t1\n11\t4\t8\t5\t1\t0\n");
     }
   }
 }

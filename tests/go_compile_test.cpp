@@ -2,6 +2,7 @@
 // a user's project, built against the real GORM; Go keeps every file in its
 // package; and GORM's own schema parser maps every column to exactly one
 // field with the column's name, key and default. No server is needed.
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -85,6 +86,14 @@ std::vector<Table> tables() {
        {column("max-access", "int", "NO"), column("reply-to", "varchar"),
         column("order item_no", "int"), column("a#b_c$d", "int"), column("price$", "int")}},
       {"order-item_v2$", {column("id", "int")}},
+      // A tag too wide for its comment to sit beside it.
+      {"wide",
+       {column("a", "int", "NO", "x"),
+        column("b", "varchar", "NO", "y", {"'" + std::string(300, 'w') + "'", true}),
+        column("c", "int", "NO", "z")}},
+      // Column names encoding/json would read as tag options.
+      {"json_keys",
+       {column("x, y", "int", "NO"), column("a,string", "int", "NO"), column("-", "int", "NO")}},
       {"_audit_test", {column("a", "int")}},
       {"_", {column("b", "int")}},
   };
@@ -126,6 +135,16 @@ TEST(GoCompileTest, GeneratedFilesBuildVetAndGormMapsEveryColumn) {
       ASSERT_EQ(r.status, 0) << "go " << command << ":\n" << r.out << r.err;
     }
     EXPECT_EQ(module.filesLeftOutOfPackages(), std::vector<std::string>{});
+    // Every column keeps a JSON key of its own.
+    const auto json_table = std::ranges::find(all, "json_keys", &Table::name) - all.begin();
+    ASSERT_LT(static_cast<std::size_t>(json_table), models.size());
+    const std::string json_keys = models[json_table].struct_name;
+    module.addFile("jsonkeys", "main.go",
+                   "package main\n\nimport (\n\t\"encoding/json\"\n\t\"fmt\"\n\n\t"
+                   "\"example/app/model\"\n)\n\nfunc main() {\n\tb, _ := json.Marshal(model." +
+                       json_keys + "{})\n\tfmt.Println(string(b))\n}\n");
+    const RunResult keys = module.go("run ./jsonkeys");
+    EXPECT_EQ(keys.out, "{\"xy\":0,\"astring\":0,\"X\":0}\n") << keys.err;
 
     const std::vector<GormModelReport> reports = module.inspect(models, false);
     ASSERT_EQ(reports.size(), models.size());

@@ -2,9 +2,12 @@
 // server: every row of a table holding each column type (signed and
 // unsigned, nullable and not, with and without defaults) at its minimum,
 // maximum, zero, empty value and NULL reads through the generated handle,
-// and writing it back with Create, or with Save after changing one column,
-// leaves every other stored column as it was; Create of an empty struct
-// stores the database's defaults and Create of zero values stores them.
+// and writing it back with Create (after a delete, with and without
+// Select("*")), with Save unchanged, or with Save after changing one column,
+// leaves every other stored column as it was: a NULL stays NULL in a
+// nullable column with a default. Create of an empty struct stores the
+// database's defaults in NOT NULL columns and NULL in nullable ones, and
+// Create of zero values stores them.
 // The files are gofmt's own and pass go vet.
 #include <gtest/gtest.h>
 
@@ -70,6 +73,20 @@ const std::vector<TypeValues>& typeValues() {
   return kTypes;
 }
 
+// The non-NULL default of type `i`'s nullable column with a default: the
+// clock for date-times, an expression for every third type and for values
+// the server only takes as one (function calls), the type's maximum as a
+// literal otherwise.
+std::string defaultOf(std::size_t i) {
+  const TypeValues& t = typeValues()[i];
+  if (t.type.starts_with("datetime") || t.type.starts_with("timestamp")) {
+    return "CURRENT_TIMESTAMP(6)";
+  }
+  const std::string& value = t.values[1];
+  if (value.find('(') != std::string::npos) return "(" + t.values[3] + ")";
+  return i % 3 == 2 ? "(" + value + ")" : value;
+}
+
 std::string everyTypeTable() {
   std::string ddl =
       "CREATE TABLE every_type (id bigint unsigned NOT NULL AUTO_INCREMENT PRIMARY KEY";
@@ -77,15 +94,17 @@ std::string everyTypeTable() {
     const std::string& type = typeValues()[i].type;
     ddl += ",\n c" + std::to_string(i) + " " + type + " NOT NULL";
     ddl += ",\n n" + std::to_string(i) + " " + type + " NULL";
+    ddl += ",\n d" + std::to_string(i) + " " + type + " NULL DEFAULT " + defaultOf(i);
   }
-  ddl += ",\n note varchar(20) NULL DEFAULT 'first') COMMENT 'Every type';\n";
+  ddl += ",\n note varchar(20) NULL DEFAULT 'first') COMMENT 'Every ``type'''' of ```sql```';\n";
   // Rows 1-4 hold each type's minimum, maximum, zero and empty value in
-  // both columns; row 5 the same zero, and NULL in every nullable column.
+  // both columns without a default; row 5 the same zero, and NULL in every
+  // nullable column. Every nullable column with a default holds NULL.
   for (std::size_t row = 0; row < 5; ++row) {
     ddl += "INSERT INTO every_type VALUES (" + std::to_string(row + 1);
     for (const TypeValues& t : typeValues()) {
       const std::string& v = t.values[row < 4 ? row : 2];
-      ddl += ", " + v + ", " + (row < 4 ? v : "NULL");
+      ddl += ", " + v + ", " + (row < 4 ? v : "NULL") + ", NULL";
     }
     ddl += row < 4 ? ", 'first');\n" : ", NULL);\n";
   }
@@ -111,9 +130,10 @@ std::string dump(const std::string& select) {
   return runSql("USE " + schemaName() + ";\n" + select);
 }
 
-// Reads, deletes and creates back every row, saves every row with its note
-// changed, then creates an empty struct (id 1) and one of zero values (id 2)
-// in table defaults. Prints "ok" or the first error.
+// Reads every row, then writes each back four ways: deleted and created
+// back, saved unchanged, deleted and created back with Select("*"), saved
+// with its note changed. Then creates an empty struct (id 1) and one of
+// zero values (id 2) in table defaults. Prints "ok" or the first error.
 constexpr char kProgram[] = R"(package main
 
 import (
@@ -139,6 +159,13 @@ func main() {
 	for i := range rows {
 		check("delete", model.NewEveryTypeModel().Delete(&rows[i]).Error)
 		check("create", model.NewEveryTypeModel().Create(&rows[i]).Error)
+	}
+	for i := range rows {
+		check("save unchanged", model.NewEveryTypeModel().Save(&rows[i]).Error)
+	}
+	for i := range rows {
+		check("delete", model.NewEveryTypeModel().Delete(&rows[i]).Error)
+		check("create all", model.NewEveryTypeModel().Select("*").Create(&rows[i]).Error)
 	}
 	changed := "changed"
 	for i := range rows {
@@ -200,16 +227,210 @@ TEST(IdiomaticRoundTripTest, RowsDefaultsAndZeroValuesSurviveTheRealGorm) {
   }
   EXPECT_EQ(dump(select_all), want);
 
-  // The empty struct stored the server's defaults: the same row as an
-  // INSERT that names no column, the clock's columns aside.
-  const std::string columns =
-      "i, u, b, nb, s, e, q, f, dd, d, created_at IS NOT NULL, updated_at IS NOT NULL, ex, n, "
-      "bl, bt, y, tm, en, j, sz";
+  // The empty struct stored the server's defaults in the NOT NULL columns:
+  // the same row as an INSERT that names no column, the clock's columns
+  // aside; and NULL in every nullable one.
+  const std::string columns = "i, b, s, q, f, dd, d, created_at IS NOT NULL, ex, bl, y, tm, en, sz";
   dump("INSERT INTO defaults (id) VALUES (3);");
   EXPECT_EQ(dump("SELECT " + columns + " FROM defaults WHERE id = 1;"),
             dump("SELECT " + columns + " FROM defaults WHERE id = 3;"));
+  EXPECT_EQ(dump("SELECT u, nb, e, updated_at, n, bt, j FROM defaults WHERE id = 1;"),
+            "NULL\tNULL\tNULL\tNULL\tNULL\tNULL\tNULL\n");
   EXPECT_EQ(dump("SELECT i, u, b, nb, s, e, q, f, ex, HEX(bl), sz FROM defaults WHERE id = 2;"),
             "0\t0\t0\t0\t\t\t\t0\t0\t\t\n");
+}
+
+// String defaults that read as SQL once pasted (parentheses with a comment
+// after them, a backslash before a quote, a binary value that merely starts
+// like x'...'), one GORM refuses to parse ("n/a (none)") and two it reads
+// as something else (NULL, "(-)"), all NOT NULL so that the tags carry them.
+constexpr char kHostileTable[] =
+    "CREATE TABLE accounts (id int NOT NULL PRIMARY KEY,"
+    " a varchar(60) NOT NULL DEFAULT '(''x''), pwned_col int) #',"
+    " b varchar(60) NOT NULL DEFAULT 'x\\\\'', pwned_col2 int) #',"
+    " c varbinary(60) NOT NULL DEFAULT 'x''), pwned_col3 int) #''',"
+    " g varchar(60) NOT NULL DEFAULT 'y''), DROP COLUMN secret #',"
+    " d varchar(20) NOT NULL DEFAULT 'n/a (none)',"
+    " e varchar(20) NOT NULL DEFAULT 'NULL',"
+    " f varchar(20) NOT NULL DEFAULT '(-)',"
+    " secret varchar(20) NULL);\n"
+    "INSERT INTO accounts VALUES (1, 'a', 'b', 'c', 'g', 'd', 'e', 'f', 'kept');\n";
+
+// Migrates the model into the database the module opens, then creates an
+// empty row (id 2). Prints "ok" or the first error.
+constexpr char kMigrateProgram[] = R"(package main
+
+import (
+	"fmt"
+	"os"
+
+	"example/app/model"
+)
+
+func main() {
+	if err := model.NewAccountsModel().AutoMigrate(&model.Accounts{}); err != nil {
+		fmt.Println("migrate:", err)
+		os.Exit(1)
+	}
+	if err := model.NewAccountsModel().Create(&model.Accounts{ID: 2}).Error; err != nil {
+		fmt.Println("create empty:", err)
+		os.Exit(1)
+	}
+	fmt.Println("ok")
+}
+)";
+
+TEST(IdiomaticRoundTripTest, AutoMigrateOfHostileDefaultsRunsNoDatabaseText) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string source = testDb("idiom_hostile");
+  const std::string target = testDb("idiom_victim");
+  createDatabase(source, kHostileTable);
+  createDatabase(target, kHostileTable);
+  const auto query = [&](const std::string& sql) { return runSql("USE " + target + ";\n" + sql); };
+  const std::string columns_query =
+      "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" + target +
+      "' AND TABLE_NAME = 'accounts' ORDER BY ORDINAL_POSITION;";
+  const std::string columns = query(columns_query);
+  const std::string row = query("SELECT * FROM accounts WHERE id = 1;");
+
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            R"({"style": "idiomatic", )" + singleEntryConfig(s->tcpLink(source), source).substr(1));
+  const RunResult run = runTabulon(dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const GormModule module(dir.path() + "/app", dir.path(), gormDsn(*s, target));
+  module.addFile("model", "accounts.go", readFile(dir.path() + "/out/model/accounts.go"));
+  module.addFile("migrate", "main.go", kMigrateProgram);
+  const RunResult migrate = module.go("run ./migrate");
+  EXPECT_EQ(migrate.out, "ok\n") << migrate.err;
+
+  EXPECT_EQ(query(columns_query), columns) << "AutoMigrate added or dropped columns";
+  EXPECT_EQ(query("SELECT * FROM accounts WHERE id = 1;"), row);
+  // The empty struct stored every default as the server holds it.
+  EXPECT_EQ(query("SELECT a, b, HEX(c), g, d, e, f, secret FROM accounts WHERE id = 2;"),
+            "('x'), pwned_col int) #\tx\\\\', pwned_col2 int) #\t"
+            "7827292C2070776E65645F636F6C3320696E7429202327\t"
+            "y'), DROP COLUMN secret #\tn/a (none)\tNULL\t(-)\tNULL\n");
+}
+
+// Generated columns, VIRTUAL and STORED, which the server refuses to be
+// written, and a column the server sets on every change.
+constexpr char kServerWrittenTable[] =
+    "CREATE TABLE gen (id int NOT NULL PRIMARY KEY, a int NOT NULL,"
+    " b int AS (a * 2) VIRTUAL, c int AS (a + 1) STORED,"
+    " touched timestamp(6) NOT NULL DEFAULT CURRENT_TIMESTAMP(6)"
+    " ON UPDATE CURRENT_TIMESTAMP(6));\n"
+    "INSERT INTO gen (id, a, touched) VALUES (1, 1, '2001-01-01'), (2, 1, '2001-01-01'),"
+    " (3, 1, '2001-01-01'), (4, 1, '2001-01-01');\n";
+
+// Row 1 is saved unchanged, row 2 saved with a changed, row 3 updated with
+// a changed, row 4 updated with nothing changed; row 10 is created with
+// its clock column set, row 11 without. Prints "ok" or the first error.
+constexpr char kServerWrittenProgram[] = R"(package main
+
+import (
+	"fmt"
+	"os"
+	"time"
+
+	"example/app/model"
+)
+
+func check(what string, err error) {
+	if err != nil {
+		fmt.Println(what+":", err)
+		os.Exit(1)
+	}
+}
+
+func row(id int) model.Gen {
+	var r model.Gen
+	check("first", model.NewGenModel().Where("id = ?", id).First(&r).Error)
+	return r
+}
+
+func main() {
+	r := row(1)
+	check("save unchanged", model.NewGenModel().Save(&r).Error)
+	r = row(2)
+	r.A = 5
+	check("save", model.NewGenModel().Save(&r).Error)
+	r = row(3)
+	check("updates", model.NewGenModel().Model(&r).Updates(model.Gen{A: 7}).Error)
+	r = row(4)
+	check("updates unchanged", model.NewGenModel().Model(&r).Updates(model.Gen{A: 1}).Error)
+	set := time.Date(2002, 2, 2, 0, 0, 0, 0, time.UTC)
+	check("create set", model.NewGenModel().Create(&model.Gen{ID: 10, A: 3, Touched: &set}).Error)
+	check("create", model.NewGenModel().Create(&model.Gen{ID: 11, A: 4}).Error)
+	fmt.Println("ok")
+}
+)";
+
+// The classic model writes a row of the table with generated columns.
+constexpr char kClassicServerWrittenProgram[] = R"(package main
+
+import (
+	"fmt"
+	"os"
+
+	"example/app/model"
+)
+
+func main() {
+	var r model.Gen
+	if err := model.NewGenModel().Where("id = ?", 1).First(&r).Error; err != nil {
+		fmt.Println("first:", err)
+		os.Exit(1)
+	}
+	r.A = 5
+	if err := model.NewGenModel().Save(&r).Error; err != nil {
+		fmt.Println("save:", err)
+		os.Exit(1)
+	}
+	if err := model.NewGenModel().Create(&model.Gen{Id: 10, A: 3}).Error; err != nil {
+		fmt.Println("create:", err)
+		os.Exit(1)
+	}
+	fmt.Println("ok")
+}
+)";
+
+TEST(IdiomaticRoundTripTest, GormNeverWritesWhatTheServerWrites) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  for (const bool classic : {false, true}) {
+    SCOPED_TRACE(classic ? "classic style" : "idiomatic style");
+    const std::string db = testDb(classic ? "gen_classic" : "gen_idiom");
+    createDatabase(db, kServerWrittenTable);
+    TempDir dir;
+    const std::string style = classic ? "" : R"("style": "idiomatic", )";
+    writeFile(dir.path() + "/tabulon.json",
+              "{" + style + singleEntryConfig(s->tcpLink(db), db).substr(1));
+    const RunResult run = runTabulon(dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const GormModule module(dir.path() + "/app", dir.path(), gormDsn(*s, db));
+    module.addFile("model", "gen.go", readFile(dir.path() + "/out/model/gen.go"));
+    module.addFile("writes", "main.go",
+                   classic ? kClassicServerWrittenProgram : kServerWrittenProgram);
+    const RunResult writes = module.go("run ./writes");
+    ASSERT_EQ(writes.out, "ok\n") << writes.err;
+
+    const std::string rows = runSql("USE " + db +
+                                    ";\nSELECT id, a, b, c, touched > '2001-01-01',"
+                                    " touched = '2002-02-02' FROM gen ORDER BY id;");
+    if (classic) {
+      EXPECT_EQ(rows,
+                "1\t5\t10\t6\t0\t0\n2\t1\t2\t2\t0\t0\n3\t1\t2\t2\t0\t0\n"
+                "4\t1\t2\t2\t0\t0\n10\t3\t6\t4\t1\t0\n");
+    } else {
+      // The clock column moved only where a change was written, and Create
+      // stored the value it was given or let the default apply.
+      EXPECT_EQ(rows,
+                "1\t1\t2\t2\t0\t0\n2\t5\t10\t6\t1\t0\n3\t7\t14\t8\t1\t0\n"
+                "4\t1\t2\t2\t0\t0\n10\t3\t6\t4\t1\t1\n11\t4\t8\t5\t1\t0\n");
+    }
+  }
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST(PipelineTest, DatabaseTextNeverBecomesCodeOrAPath) {
   writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0);
-  // A column "a b" is field AB; the table names stay refused.
+  // A column "a b" is field AB with the JSON name "ab"; the table names stay refused.
   EXPECT_EQ(r.out, generatedLines(db, {"bad_column", "ok_comment"}));
   EXPECT_EQ(
       stripTimestamps(r.err),
@@ -137,7 +137,7 @@ TEST(PipelineTest, DatabaseTextNeverBecomesCodeOrAPath) {
       "Failed to generate model for table evil\"name: table \"evil\\\"name\" cannot be written "
       "into a Go string literal as it is\n");
   EXPECT_THAT(readFile(dir.path() + "/out/model/bad_column.go"),
-              HasSubstr("\tAB int `gorm:\"column:a b;default:NULL\" json:\"a b\"` \n"));
+              HasSubstr("\tAB int `gorm:\"column:a b;default:NULL\" json:\"ab\"` \n"));
   EXPECT_FALSE(pathExists(dir.path() + "/x.go"));
   EXPECT_FALSE(pathExists(dir.path() + "/out/x.go"));
   EXPECT_THAT(readFile(dir.path() + "/out/model/ok_comment.go"),

@@ -2,6 +2,8 @@
 
 #include "model/gorm_setting.hpp"
 
+#include "model/column_extra.hpp"
+
 namespace tabulon {
 
 std::string buildGormTag(const ColumnInfo& col) {
@@ -14,6 +16,8 @@ std::string buildGormTag(const ColumnInfo& col) {
     tag += ";default:";
     appendGormSettingValue(tag, col.ColumnDefault.String);
   }
+  // GORM must never write a column the server computes.
+  if (isGeneratedColumn(col)) tag += ";->";
   return tag;
 }
 

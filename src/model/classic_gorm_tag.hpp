@@ -11,7 +11,8 @@ namespace tabulon {
 // Joins with ";" (no spaces, nothing trailing): "column:" + ColumnName; then
 // "primary_key" when ColumnKey is exactly "PRI"; "AUTO_INCREMENT" when Extra
 // is exactly "auto_increment"; "NOT NULL" when IsNullable is exactly "NO";
-// "default:" + the default when ColumnDefault is valid and not empty.
+// "default:" + the default when ColumnDefault is valid and not empty; "->"
+// (read only) for a generated column (isGeneratedColumn).
 // Example: "column:id;primary_key;AUTO_INCREMENT;NOT NULL".
 //
 // GORM cuts the tag at every ";" and joins a piece that ends in a backslash

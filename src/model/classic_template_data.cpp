@@ -3,6 +3,7 @@
 #include "model/classic_column_types.hpp"
 #include "model/classic_gorm_tag.hpp"
 #include "model/go_names.hpp"
+#include "model/json_name.hpp"
 #include "model/names.hpp"
 
 namespace tabulon {
@@ -28,10 +29,12 @@ ModelTemplateData prepareTemplateData(std::string_view tableName,
   bool uses_time = false;
   data.Columns.reserve(columns.size());
   for (const ColumnInfo& col : columns) {
+    std::string field_name = goName(col.ColumnName);
+    std::string json_name = jsonName(col.ColumnName, field_name);
     ColumnField field{
-        .FieldName = goName(col.ColumnName),
+        .FieldName = std::move(field_name),
         .GormTag = buildGormTag(col),
-        .JsonTag = toCamelCaseLower(col.ColumnName),
+        .JsonTag = std::move(json_name),
         .GoType = mysqlTypeToGoType(col.DataType),
         .Comment = col.ColumnComment,
     };

@@ -91,7 +91,7 @@ TEST(TemplateDataTest, NamesBecomeExportedGoIdentifiers) {
       {"ẞ_x", "XßX", "XßX", "ßX"},  // ß has no title form
       {"max-access", "MaxAccess", "MaxAccess", "max-access"},
       {"reply-to", "ReplyTo", "ReplyTo", "reply-to"},
-      {"order item_no", "OrderItemNo", "OrderItemNo", "order itemNo"},
+      {"order item_no", "OrderItemNo", "OrderItemNo", "orderitemNo"},
       {"a.b_c.d", "ABCD", "ABCD", "a.bC.D"},
       {"price$", "Price", "Price", "price$"},
       {"#tag", "Tag", "Tag", "#tag"},

@@ -93,7 +93,46 @@ bool isDateOrTime(std::string_view data_type) {
 
 bool isPrefixedLiteral(std::string_view s) {
   if (s.size() < 3 || s[1] != '\'' || !s.ends_with('\'')) return false;
-  return s[0] == 'b' || s[0] == 'B' || s[0] == 'x' || s[0] == 'X';
+  const char prefix = s[0];
+  const bool bits = prefix == 'b' || prefix == 'B';
+  if (!bits && prefix != 'x' && prefix != 'X') return false;
+  for (const char c : s.substr(2, s.size() - 3)) {
+    const bool hex = isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (bits ? c != '0' && c != '1' : !hex) return false;
+  }
+  return true;
+}
+
+bool isSelfContainedExpression(std::string_view sql) {
+  if (sql.empty()) return false;
+  int depth = 0;
+  char quote = 0;  // the quote of the literal the scan is in, or 0
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    const char c = sql[i];
+    const auto byte = static_cast<unsigned char>(c);
+    // A backslash means something else under NO_BACKSLASH_ESCAPES, and a
+    // backquote or a control character cannot stand in a struct tag.
+    if (c == '\\' || c == '`' || byte < 0x20 || byte == 0x7F) return false;
+    if (quote != 0) {
+      if (c != quote) continue;
+      if (i + 1 < sql.size() && sql[i + 1] == quote) {
+        ++i;
+      } else {
+        quote = 0;
+      }
+      continue;
+    }
+    const std::string_view rest = sql.substr(i);
+    if (c == ';' || c == '#' || rest.starts_with("--") || rest.starts_with("/*")) return false;
+    if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth < 0) {
+      return false;
+    }
+  }
+  return quote == 0 && depth == 0;
 }
 
 ColumnDefaultValue readColumnDefault(const ColumnInfo& col, DefaultSpelling spelling) {

@@ -34,8 +34,15 @@ struct ColumnDefaultValue {
 ColumnDefaultValue readColumnDefault(const ColumnInfo& col, DefaultSpelling spelling);
 
 // Whether `s` is a bit or hexadecimal literal as both servers print them:
-// b'0101', x'0f'.
+// b'0101', x'0f', and nothing else (x'1', pwned int) #' is not one).
 bool isPrefixedLiteral(std::string_view s);
+
+// Whether `sql`, an expression the server reports as a default, can be
+// pasted into a statement without reaching past itself: every quote and
+// parenthesis closed, and no ";", "#", "--" or "/*" outside its string
+// literals. Refuses, to be safe whatever the SQL mode, any backslash, and,
+// since a struct tag cannot hold them, backquotes and control characters.
+bool isSelfContainedExpression(std::string_view sql);
 
 // `value` as a quoted SQL string literal: ' and \ doubled up or escaped,
 // NUL, line feed, carriage return, tab and Ctrl-Z written as \0 \n \r \t

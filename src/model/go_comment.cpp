@@ -45,6 +45,30 @@ std::size_t buildConstraintPlus(std::string_view line) {
 
 }  // namespace
 
+std::string docCommentText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("```")) {
+      const std::size_t run = rest.find_first_not_of('`');
+      const std::size_t length = run == std::string_view::npos ? rest.size() : run;
+      out.append(rest.substr(0, length));
+      i += length;
+    } else if (rest.starts_with("``")) {
+      out.append("\u201C");
+      i += 2;
+    } else if (rest.starts_with("''")) {
+      out.append("\u201D");
+      i += 2;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 void appendTagValue(std::string& out, std::string_view value) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {

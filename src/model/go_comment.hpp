@@ -14,6 +14,12 @@ namespace tabulon {
 // constraint). Everything else is copied.
 void appendCommentLine(std::string& out, std::string_view line);
 
+// `text` (one line of a doc comment) as gofmt writes it: gofmt reads two
+// backquotes as an opening and two single quotes as a closing typographic
+// quote, except inside a run of three or more backquotes, and rewrites them
+// so. Writing them so already keeps the file as gofmt leaves it.
+std::string docCommentText(std::string_view text);
+
 // Appends a tag value that sits between double quotes inside a raw string
 // literal: a double quote or backslash gets a backslash, so that
 // reflect.StructTag.Get returns the value unchanged.

@@ -1,8 +1,10 @@
 #include "model/idiomatic_model.hpp"
 
+#include "model/column_extra.hpp"
 #include "model/go_initialisms.hpp"
 #include "model/go_names.hpp"
 #include "model/gorm_setting.hpp"
+#include "model/json_name.hpp"
 #include "model/names.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
@@ -54,15 +56,30 @@ bool startsOrEndsWithSpace(std::string_view s) {
 }
 
 // Whether GORM's reading of a string default (white space and quotes
-// trimmed from both ends, \" read as ") gives `s` back, and the tag can hold
-// it as it is.
+// trimmed from both ends, \" read as ") gives `s` back, and GORM quotes it
+// when it writes it into SQL: it must not hold both parentheses or read
+// "null" (GORM would paste it as SQL), nor a backslash (GORM doubles quotes
+// but not backslashes), and the tag must hold it as it is.
 bool isPlainText(std::string_view s) {
   if (s.empty() || !isWellFormedUtf8(s) || startsOrEndsWithSpace(s)) return false;
   if (s.starts_with('\'') || s.ends_with('\'') || s.starts_with('"') || s.ends_with('"')) {
     return false;
   }
-  if (s.ends_with('\\') || s.find("\\\"") != std::string_view::npos) return false;
+  if (lowerCaseText(s) == "null") return false;
   for (const char c : s) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '`' || c == '\\' || c == '(' || c == ')') return false;
+  }
+  return true;
+}
+
+// Whether a tag can carry `text` so that GORM reads it back unchanged: no
+// backquote (the tag is a raw string), control character, byte-order mark
+// or malformed UTF-8, no \" (GORM reads it as "), no trailing backslash.
+bool fitsInTag(std::string_view text) {
+  if (!isWellFormedUtf8(text) || text.find("\xEF\xBB\xBF") != std::string_view::npos) return false;
+  if (text.find("\\\"") != std::string_view::npos || text.ends_with('\\')) return false;
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F || c == '`') return false;
   }
@@ -89,7 +106,7 @@ std::string literalDefault(const std::string& value, GoKind kind) {
     case GoKind::kBool:
       if (value == "0") return "false";
       if (value == "1") return "true";
-      return parenthesized(value);
+      return parenthesized(isPlainFloat(value) ? value : sqlStringLiteral(value));
     case GoKind::kInt:
     case GoKind::kUint:
       if (isPlainInteger(value, kind == GoKind::kInt)) return value;
@@ -109,22 +126,48 @@ std::string literalDefault(const std::string& value, GoKind kind) {
   return value;
 }
 
+// The default as a reader of the model would write it in SQL.
+std::string describedDefault(const ColumnDefaultValue& value, GoKind kind) {
+  if (value.kind == Kind::kExpression) return value.Text;
+  const bool number = kind != GoKind::kString && kind != GoKind::kTime && kind != GoKind::kBytes;
+  if (number ? isPlainFloat(value.Text) : isPrefixedLiteral(value.Text)) return value.Text;
+  return sqlStringLiteral(value.Text);
+}
+
+// The field's comment: the column's, then, for a nullable column with a
+// default, that default, which the tag leaves out so that nil means NULL.
+std::string fieldComment(const ColumnInfo& col, const ColumnDefaultValue& value, GoKind kind,
+                         bool nullable) {
+  std::string comment = col.ColumnComment;
+  if (!nullable || (value.kind != Kind::kLiteral && value.kind != Kind::kExpression)) {
+    return comment;
+  }
+  if (!comment.empty()) comment.append("; ");
+  comment.append("default ").append(describedDefault(value, kind));
+  comment.append(" when the field is omitted (`db.Omit`)");
+  return comment;
+}
+
 }  // namespace
 
 std::string idiomaticDefault(const ColumnDefaultValue& value, GoKind kind) {
+  std::string text;
   switch (value.kind) {
     case Kind::kNone:
     case Kind::kNull:
       return {};
     case Kind::kLiteral:
-      return literalDefault(value.Text, kind);
+      text = literalDefault(value.Text, kind);
+      break;
     case Kind::kExpression: {
+      if (!isSelfContainedExpression(value.Text)) return std::string(kServerDefault);
       const bool has_parentheses =
           value.Text.find('(') != std::string::npos && value.Text.find(')') != std::string::npos;
-      return has_parentheses ? value.Text : parenthesized(value.Text);
+      text = has_parentheses ? value.Text : parenthesized(value.Text);
+      break;
     }
   }
-  return {};
+  return fitsInTag(text) ? text : std::string(kServerDefault);
 }
 
 std::string buildIdiomaticGormTag(const ColumnInfo& col, std::string_view field_name, GoKind kind,
@@ -142,6 +185,11 @@ std::string buildIdiomaticGormTag(const ColumnInfo& col, std::string_view field_
   if (!default_text.empty()) {
     tag += ";default:";
     appendGormSettingValue(tag, default_text);
+  }
+  if (isGeneratedColumn(col)) {
+    tag += ";->";
+  } else if (updatesOnWrite(col)) {
+    tag += ";<-:create";
   }
   if (field_name == "CreatedAt") tag += ";autoCreateTime:false";
   if (field_name == "UpdatedAt") tag += ";autoUpdateTime:false";
@@ -163,8 +211,10 @@ IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDes
   for (const ColumnInfo& col : table.Columns) {
     const GoFieldType type = idiomaticGoType(col);
     const ColumnDefaultValue value = readColumnDefault(col, table.Defaults);
-    const std::string default_text = idiomaticDefault(value, type.Kind);
     const bool nullable = col.IsNullable != "NO";
+    // A nullable column's nil means NULL: with a default in the tag, GORM
+    // would let the server's default replace it on Create and on Save.
+    const std::string default_text = nullable ? std::string() : idiomaticDefault(value, type.Kind);
     const bool has_default = value.kind == Kind::kLiteral || value.kind == Kind::kExpression;
     const bool pointer =
         type.Kind == GoKind::kBytes ? nullable && has_default : nullable || has_default;
@@ -174,9 +224,9 @@ IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDes
     ColumnField field{
         .FieldName = field_name,
         .GormTag = buildIdiomaticGormTag(col, field_name, type.Kind, default_text),
-        .JsonTag = toCamelCaseLower(col.ColumnName),
+        .JsonTag = jsonName(col.ColumnName, field_name),
         .GoType = std::string(pointer ? "*" : "").append(type.Name),
-        .Comment = col.ColumnComment,
+        .Comment = fieldComment(col, value, type.Kind, nullable),
     };
     data.Columns.push_back(std::move(field));
 

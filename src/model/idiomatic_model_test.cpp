@@ -140,22 +140,47 @@ TEST(IdiomaticModelTest, NilMeansNullOrTheDefaultAndEveryDefaultReachesTheServer
        "column:neg;not null;default:(-1)"},
       {col("on", "tinyint(1)", "NO", {"1", true}), "*bool", "column:on;not null;default:true"},
       {col("two", "tinyint(1)", "NO", {"2", true}), "*bool", "column:two;not null;default:(2)"},
-      {col("f", "float", "YES", {"1.5", true}), "*float32", "column:f;default:1.5"},
+      {col("f", "float", "NO", {"1.5", true}), "*float32", "column:f;not null;default:1.5"},
+      {col("nf", "float", "YES", {"1.5", true}), "*float32", "column:nf"},
       {col("d", "decimal(20,4)", "NO", {"0.0000", true}), "*string",
        "column:d;not null;default:0.0000"},
       {col("s", "varchar(9)", "NO", {"'a;b'", true}), "*string", "column:s;not null;default:a\\;b"},
       {col("e", "varchar(9)", "NO", {"''", true}), "*string", "column:e;not null;default:''"},
-      {col("q", "varchar(9)", "YES", {"''' x'", true}), "*string", "column:q;default:(''' x')"},
-      {col("nl", "text", "YES", {"'a\\nb'", true}), "*string", "column:nl;default:('a\\nb')"},
+      {col("q", "varchar(9)", "NO", {"''' x'", true}), "*string",
+       "column:q;not null;default:(''' x')"},
+      {col("nl", "text", "NO", {"'a\\nb'", true}), "*string",
+       "column:nl;not null;default:('a\\nb')"},
+      // Texts GORM would paste into its DDL, or read as NULL or as "no default".
+      {col("p", "varchar(9)", "NO", {"'n/a (none)'", true}), "*string",
+       "column:p;not null;default:('n/a (none)')"},
+      {col("tn", "varchar(9)", "NO", {"'NULL'", true}), "*string",
+       "column:tn;not null;default:('NULL')"},
+      {col("tm", "varchar(9)", "NO", {"'(-)'", true}), "*string",
+       "column:tm;not null;default:('(-)')"},
+      {col("bs", "varchar(9)", "NO", {"'x\\\\'', y int) #'", true}), "*string",
+       "column:bs;not null;default:('x\\\\'', y int) #')"},
+      {col("bq", "varchar(9)", "NO", {"'a`b'", true}), "*string", "column:bq;not null;default:(-)"},
+      {col("hx", "varbinary(9)", "NO", {"'x''), y int) #'''", true}), "[]byte",
+       "column:hx;not null;default:'x''), y int) #'''"},
+      {col("ex", "int(11)", "NO", {"1); DROP TABLE t; -- (", true}), "*int32",
+       "column:ex;not null;default:(-)"},
       {col("at", "datetime", "NO", {"'2000-01-01 00:00:00'", true}), "*time.Time",
        "column:at;not null;default:('2000-01-01 00:00:00')"},
       {col("created_at", "timestamp", "NO", {"current_timestamp()", true}), "*time.Time",
        "column:created_at;not null;default:current_timestamp();autoCreateTime:false"},
       {col("updated_at", "datetime", "YES", {"NULL", true}), "*time.Time",
        "column:updated_at;autoUpdateTime:false"},
-      {col("sum", "int(11)", "YES", {"1 + 2", true}), "*int32", "column:sum;default:(1 + 2)"},
+      {col("sum", "int(11)", "NO", {"1 + 2", true}), "*int32",
+       "column:sum;not null;default:(1 + 2)"},
       {col("b", "blob", "NO", {"'ab'", true}), "[]byte", "column:b;not null;default:'ab'"},
-      {col("bits", "bit(3)", "YES", {"b'101'", true}), "*[]byte", "column:bits;default:b'101'"},
+      {col("bits", "bit(3)", "YES", {"b'101'", true}), "*[]byte", "column:bits"},
+      {col("nbits", "bit(3)", "NO", {"b'101'", true}), "[]byte",
+       "column:nbits;not null;default:b'101'"},
+      {col("g", "int(11)", "YES", {}, "", "VIRTUAL GENERATED"), "*int32", "column:g;->"},
+      {col("gs", "int(11)", "NO", {}, "", "STORED GENERATED"), "int32", "column:gs;not null;->"},
+      {col("touched", "timestamp", "NO", {"current_timestamp()", true}, "",
+           "on update current_timestamp()"),
+       "*time.Time", "column:touched;not null;default:current_timestamp();<-:create"},
       {col("raw", "varbinary(3)", "YES", {"NULL", true}), "[]byte", "column:raw"},
       {col("table_name", "varchar(9)", "NO"), "string", "column:table_name;not null"},
   };
@@ -170,5 +195,46 @@ TEST(IdiomaticModelTest, NilMeansNullOrTheDefaultAndEveryDefaultReachesTheServer
   EXPECT_EQ(model.Data.Columns.back().FieldName, "TableName_");
 }
 
+TEST(IdiomaticModelTest, ANullableColumnsDefaultIsNamedInItsComment) {
+  TableDescription table{.Defaults = DefaultSpelling::kSqlLiteral};
+  table.Columns = {
+      {.ColumnName = "a", .DataType = "tinyint", .IsNullable = "YES", .ColumnDefault = {"0", true}},
+      {.ColumnName = "b",
+       .DataType = "varchar",
+       .IsNullable = "YES",
+       .ColumnDefault = {"'it''s'", true},
+       .ColumnComment = "Why"},
+      {.ColumnName = "c",
+       .DataType = "datetime",
+       .IsNullable = "YES",
+       .ColumnDefault = {"current_timestamp()", true}},
+      {.ColumnName = "d", .DataType = "int", .IsNullable = "NO", .ColumnDefault = {"0", true}},
+  };
+  const IdiomaticModel model = prepareIdiomaticModel("t", table, {});
+  ASSERT_EQ(model.Data.Columns.size(), 4U);
+  EXPECT_EQ(model.Data.Columns[0].Comment, "default 0 when the field is omitted (`db.Omit`)");
+  EXPECT_EQ(model.Data.Columns[1].Comment,
+            "Why; default 'it''s' when the field is omitted (`db.Omit`)");
+  EXPECT_EQ(model.Data.Columns[2].Comment,
+            "default current_timestamp() when the field is omitted (`db.Omit`)");
+  EXPECT_EQ(model.Data.Columns[3].Comment, "");
+}
+
+TEST(IdiomaticModelTest, OnlyStrictLiteralsAndSelfContainedExpressionsArePasted) {
+  for (const std::string_view s : {"b''", "b'0110'", "X'0f'", "x'AbC9'"}) {
+    EXPECT_TRUE(isPrefixedLiteral(s)) << s;
+  }
+  for (const std::string_view s : {"x'), y int) #'", "b'012'", "x'0g'", "z'00'", "x'", "b'1"}) {
+    EXPECT_FALSE(isPrefixedLiteral(s)) << s;
+  }
+  for (const std::string_view s :
+       {"current_timestamp()", "1 + 2", "concat('a;#', \"(--\")", "'it''s'", "(uuid())"}) {
+    EXPECT_TRUE(isSelfContainedExpression(s)) << s;
+  }
+  for (const std::string_view s : {"", "1) + (2", "(1", "'a", "1; drop table t", "1 # x", "1 -- x",
+                                   "1 /* x */", "'a\\'' b'", "`a`", "1\n2"}) {
+    EXPECT_FALSE(isSelfContainedExpression(s)) << s;
+  }
+}
 }  // namespace
 }  // namespace tabulon

@@ -48,11 +48,17 @@ std::size_t width(std::string_view s) {
       s, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// Beyond this many bytes of tag, a field's comment goes on its own line
+// above it: beside the tag, gofmt would pad every commented field next to
+// it to the tag's width, so one long default could multiply the file.
+constexpr std::size_t kWidestTagBesideAComment = 256;
+
 struct FieldLine {
   std::string name;
   std::string type;
   std::string tag;
   std::string comment;  // without "// "; empty: none
+  bool comment_above = false;
 };
 
 void appendPadded(std::string& out, std::string_view cell, std::size_t column_width) {
@@ -60,36 +66,56 @@ void appendPadded(std::string& out, std::string_view cell, std::size_t column_wi
   out.append(column_width - width(cell), ' ');
 }
 
-void appendFields(std::string& out, const std::vector<FieldLine>& lines) {
-  // One field is written with single spaces; several are aligned in
-  // columns, and the tags of consecutive commented fields too.
-  const bool align = lines.size() > 1;
+bool commentBeside(const FieldLine& line) { return !line.comment.empty() && !line.comment_above; }
+
+// The fields [begin, end), which gofmt aligns in columns: names and types
+// across them all, and the tags of consecutive fields with a comment beside
+// them. A field alone gets single spaces.
+void appendSection(std::string& out, const std::vector<FieldLine>& lines, std::size_t begin,
+                   std::size_t end) {
   std::size_t name_width = 0, type_width = 0;
-  for (const FieldLine& line : lines) {
-    name_width = std::max(name_width, width(line.name) + 1);
-    type_width = std::max(type_width, width(line.type) + 1);
+  for (std::size_t i = begin; i < end; ++i) {
+    name_width = std::max(name_width, width(lines[i].name) + 1);
+    type_width = std::max(type_width, width(lines[i].type) + 1);
   }
   std::size_t tag_width = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  for (std::size_t i = begin; i < end; ++i) {
     const FieldLine& line = lines[i];
-    if (line.comment.empty()) {
+    if (!commentBeside(line)) {
       tag_width = 0;
     } else if (tag_width == 0) {
-      for (std::size_t k = i; k < lines.size() && !lines[k].comment.empty(); ++k) {
+      for (std::size_t k = i; k < end && commentBeside(lines[k]); ++k) {
         tag_width = std::max(tag_width, width(lines[k].tag) + 1);
       }
     }
+    if (line.comment_above) {
+      out += "\t// ";
+      out += line.comment;
+      out += '\n';
+    }
     out += '\t';
-    appendPadded(out, line.name, align ? name_width : width(line.name) + 1);
-    appendPadded(out, line.type, align ? type_width : width(line.type) + 1);
-    if (line.comment.empty()) {
-      out += line.tag;
-    } else {
-      appendPadded(out, line.tag, align ? tag_width : width(line.tag) + 1);
+    appendPadded(out, line.name, name_width);
+    appendPadded(out, line.type, type_width);
+    if (commentBeside(line)) {
+      appendPadded(out, line.tag, tag_width);
       out += "// ";
       out += line.comment;
+    } else {
+      out += line.tag;
     }
     out += '\n';
+  }
+}
+
+// A comment on its own line ends gofmt's alignment: each field with its
+// comment above starts a new section.
+void appendFields(std::string& out, const std::vector<FieldLine>& lines) {
+  std::size_t begin = 0;
+  for (std::size_t i = 1; i <= lines.size(); ++i) {
+    if (i == lines.size() || lines[i].comment_above) {
+      appendSection(out, lines, begin, i);
+      begin = i;
+    }
   }
 }
 
@@ -120,16 +146,17 @@ void appendImports(std::string& out, const ModelTemplateData& d, std::string_vie
 }
 
 void appendStructDoc(std::string& out, const ModelTemplateData& d, std::string_view comment) {
+  // The struct's comment is a doc comment, which gofmt rewrites in part.
   out += "// ";
   out += d.StructName;
   out += " is a row of table ";
-  out += d.TableName;
+  out += docCommentText(d.TableName);
   out += ".\n";
   std::size_t start = 0;
   while (start <= comment.size()) {
     std::size_t end = comment.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = comment.size();
-    const std::string line = commentText(comment.substr(start, end - start));
+    const std::string line = docCommentText(commentText(comment.substr(start, end - start)));
     if (!line.empty()) {
       out += "// ";
       out += line;
@@ -156,7 +183,9 @@ std::string renderIdiomaticFile(const ModelTemplateData& d, std::string_view tab
   std::vector<FieldLine> lines;
   lines.reserve(d.Columns.size());
   for (const ColumnField& f : d.Columns) {
-    lines.push_back({f.FieldName, f.GoType, tagLiteral(f), commentText(f.Comment)});
+    FieldLine line{f.FieldName, f.GoType, tagLiteral(f), commentText(f.Comment)};
+    line.comment_above = !line.comment.empty() && line.tag.size() > kWidestTagBesideAComment;
+    lines.push_back(std::move(line));
   }
   out += "type " + name + " struct {\n";
   appendFields(out, lines);

@@ -42,5 +42,38 @@ TEST(IdiomaticTextTest, OneFieldTakesSingleSpacesAndNoFieldsAnEmptyStruct) {
   EXPECT_NE(none.find("type UserInfo struct {\n}\n"), std::string::npos) << none;
 }
 
+TEST(IdiomaticTextTest, DocCommentsHoldTheQuotesGofmtWouldWrite) {
+  const std::string file = renderIdiomaticFile(
+      model({{"A", "column:a", "a", "int32", "it''s ``x``"}}), "it''s ``x'' ```sql``` '''", "m");
+  EXPECT_NE(file.find("// it\u201Ds \u201Cx\u201D ```sql``` \u201D'\ntype UserInfo struct {\n"
+                      "\tA int32 `gorm:\"column:a\" json:\"a\"` // it''s ``x``\n"),
+            std::string::npos)
+      << file;
+}
+
+// A tag too wide to sit beside a comment puts the comment above its field,
+// which starts a new run of aligned fields, so that the long tag pads no
+// other line: the file grows with the metadata, not with its product.
+TEST(IdiomaticTextTest, ACommentBesideAWideTagGoesAboveItsField) {
+  const std::string wide(300, 'w');
+  const std::string file = renderIdiomaticFile(model({{"A", "column:a", "a", "int32", "x"},
+                                                      {"Bb", wide, "bb", "*string", "y"},
+                                                      {"C", "column:c", "c", "int64", "z"}}),
+                                               "", "m");
+  EXPECT_NE(file.find("\tA int32 `gorm:\"column:a\" json:\"a\"` // x\n"
+                      "\t// y\n"
+                      "\tBb *string `gorm:\"" +
+                      wide +
+                      "\" json:\"bb\"`\n"
+                      "\tC  int64   `gorm:\"column:c\" json:\"c\"` // z\n}\n"),
+            std::string::npos)
+      << file;
+
+  std::vector<ColumnField> many = {{"Long", std::string(40000, 'd'), "long", "*string", "c"}};
+  for (int i = 0; i < 1000; ++i) {
+    many.push_back({"F" + std::to_string(i), "column:f", "f", "int32", "c"});
+  }
+  EXPECT_LT(renderIdiomaticFile(model(many), "", "m").size(), 150'000U);
+}
 }  // namespace
 }  // namespace tabulon

@@ -7,6 +7,7 @@ set(TABULON_MODEL_SOURCES
   src/model/classic_template_data.cpp
   src/model/classic_text.cpp
   src/model/column_default.cpp
+  src/model/column_extra.cpp
   src/model/file_name.cpp
   src/model/go_comment.cpp
   src/model/go_initialisms.cpp
@@ -16,6 +17,7 @@ set(TABULON_MODEL_SOURCES
   src/model/idiomatic_style.cpp
   src/model/idiomatic_text.cpp
   src/model/idiomatic_types.cpp
+  src/model/json_name.cpp
   src/model/model_safety.cpp
   src/model/model_style.cpp
   src/model/names.cpp

@@ -17,7 +17,7 @@ inline constexpr std::string_view kGormImportPath = "gorm.io/gorm";
 struct ColumnField {
   std::string FieldName;  // exported toCamelCase(ColumnName), identifier characters only
   std::string GormTag;    // buildGormTag(column)
-  std::string JsonTag;    // toCamelCaseLower(ColumnName)
+  std::string JsonTag;    // jsonName(ColumnName, FieldName)
   std::string GoType;     // mysqlTypeToGoType(DataType)
   std::string Comment;    // ColumnComment, unchanged
 

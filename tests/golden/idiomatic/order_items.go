@@ -13,7 +13,7 @@ import (
 // Orderitems is a row of table OrderItems.
 type Orderitems struct {
 	CreatedAt *time.Time `gorm:"column:created_at;not null;default:(CURRENT_TIMESTAMP);autoCreateTime:false" json:"createdAt"` // 创建时间
-	Note      *string    `gorm:"column:note;default:('''\"a\"\\;b\\\\c''')" json:"note"`                                       // first line  second line third line
+	Note      *string    `gorm:"column:note" json:"note"`                                                                      // first line  second line third line; default '''"a";b\\c''' when the field is omitted (`db.Omit`)
 }
 
 // TableName returns the name of the table that GORM reads and writes for Orderitems.

@@ -1,6 +1,7 @@
 #include "run/run_loop.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "output/file_size_signal.hpp"
 #include "run/console.hpp"
@@ -75,6 +76,9 @@ int runEntries(const Config& config, SchemaSource& schema, FileStore& files, Con
       console.log("Failed to get tables:" + tables.error().message);
       return 1;
     }
+    const auto later = std::span(config.DbLisit)
+                           .subspan(static_cast<std::size_t>(&listed - config.DbLisit.data()) + 1);
+    declared.expect(item, *tables, later, config);
     if (jobs > 0) {
       runEntryWithJobs(item, *tables, config, schema, files, console, declared, jobs);
       continue;

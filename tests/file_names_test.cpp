@@ -40,7 +40,7 @@ TEST(FileNamesTest, NoModelReplacesAnotherUnderAnAffixedOrFoldedFileName) {
   ASSERT_NE(s, nullptr);
   const std::string db = testDb("file_names");
   std::string ddl;
-  for (const char* table : {"id_", "_", "ab_test", "ab_test_model", "_x", "x_x", "users_linux",
+  for (const char* table : {"id_", "_y_", "ab_test", "ab_test_model", "_x", "x_x", "users_linux",
                             "users_linux_model", "a\u03c2", "a\u03c3", "UserInfo", "user_info"}) {
     ddl += "CREATE TABLE " + sqlName(table) + " (id INT);";
   }
@@ -50,7 +50,7 @@ TEST(FileNamesTest, NoModelReplacesAnotherUnderAnAffixedOrFoldedFileName) {
   const RunResult r = runTabulon(dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   // The server lists the tables in the order of their names' bytes.
-  EXPECT_EQ(r.out, generatedLines(db, {"UserInfo", "_", "_x", "ab_test", "a\u03c2", "id_",
+  EXPECT_EQ(r.out, generatedLines(db, {"UserInfo", "_x", "_y_", "ab_test", "a\u03c2", "id_",
                                        "user_info", "users_linux"}));
   EXPECT_EQ(stripTimestamps(r.err),
             failedLine("ab_test_model", R"(tables "ab_test" and "ab_test_model" both write )"
@@ -75,7 +75,7 @@ TEST(FileNamesTest, NoModelReplacesAnotherUnderAnAffixedOrFoldedFileName) {
       {"id_.go", "id_"},
       {"user_info.go", "user_info"},
       {"users_linux_model.go", "users_linux"},
-      {"x_.go", "_"},
+      {"x_y_.go", "_y_"},
       {"x_x.go", "_x"},
   };
   EXPECT_EQ(tables, want);

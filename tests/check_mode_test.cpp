@@ -190,5 +190,31 @@ TEST(CheckModeTest, DiffShowsHowEachChangedFileDiffers) {
               ::testing::StartsWith("missing out/model/b.go\nchanged out/model/users.go\ncheck: "));
 }
 
+// A committed file may hold terminal escape sequences, NUL and bytes that are
+// not UTF-8: the diff shows them escaped, never raw.
+TEST(CheckModeTest, DiffShowsControlCharactersEscaped) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = testDb("check_diff_raw");
+  createDatabase(db, "CREATE TABLE users (id INT);");
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
+  ASSERT_EQ(runTabulon(dir.path()).status, 0);
+  const std::string users = dir.path() + "/out/model/users.go";
+  std::string edited = readFile(users);
+  edited.replace(edited.find("\tId int"), 7,
+                 std::string("\tId\x1b]0;owned\a\x1b[2J\0\xff int", 23));
+  writeFile(users, edited);
+
+  const RunResult r = check(dir.path(), /*diff=*/true);
+  EXPECT_EQ(r.status, 1) << r.err;
+  // The tab stays a tab.
+  EXPECT_THAT(r.out, HasSubstr("\n-\tId\\x1b]0;owned\\a\\x1b[2J\\x00\\xff int `gorm:"));
+  EXPECT_THAT(r.out, HasSubstr("\n+\tId int `gorm:"));
+  for (const char raw : {'\x1b', '\a', '\0', '\xff'}) {
+    EXPECT_EQ(r.out.find(raw), std::string::npos) << static_cast<int>(raw);
+  }
+}
+
 }  // namespace
 }  // namespace tabulon::testing

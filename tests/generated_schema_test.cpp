@@ -269,7 +269,9 @@ bool isRefusal(const std::string& message) {
          has("column \"",
              " cannot be named in GORM's statements, which read a \".\" as a qualifier") ||
          (message.starts_with("tables \"") &&
-          message.find("\" both declare ") != std::string::npos);
+          (message.find("\" both declare ") != std::string::npos ||
+           message.find("\" both write ") != std::string::npos ||
+           message.ends_with(", which Go refuses as a case-insensitive file name collision")));
 }
 
 std::map<std::string, std::string> filesBelow(const std::string& dir) {

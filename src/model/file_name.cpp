@@ -6,22 +6,32 @@
 
 #include "model/names.hpp"
 #include "text/go_quote.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace tabulon {
 namespace {
 
-// The operating systems and architectures whose names the Go toolchain (go
-// 1.19, go/build's knownOS and knownArch) reads at the end of a file name as
-// a build constraint. Go keeps past and future names in these lists too.
-constexpr std::array<std::string_view, 17> kGoOperatingSystems = {
-    "aix",   "android", "darwin", "dragonfly", "freebsd", "hurd",    "illumos", "ios", "js",
-    "linux", "nacl",    "netbsd", "openbsd",   "plan9",   "solaris", "windows", "zos",
-};
-constexpr std::array<std::string_view, 25> kGoArchitectures = {
+// The operating systems and architectures whose names the Go toolchain reads
+// at the end of a file name as a build constraint (go/build's knownOS and
+// knownArch, which keep past and future names too). The lists are those of
+// go 1.19, the release the tests build with, plus the names later releases
+// added ("wasip1", go 1.21), so that a file stays in its package under a
+// newer Go as well. To refresh them, compare with knownOS and knownArch in
+// $(go env GOROOT)/src/go/build/syslist.go of the newest release (a unit
+// test checks those of the installed Go are all here): a name is only ever
+// added, never removed.
+constexpr auto kGoOperatingSystems = std::to_array<std::string_view>(
+    {"aix", "android", "darwin", "dragonfly", "freebsd", "hurd", "illumos", "ios", "js", "linux",
+     "nacl", "netbsd", "openbsd", "plan9", "solaris", "wasip1", "windows", "zos"});
+constexpr auto kGoArchitectures = std::to_array<std::string_view>({
     "386",     "amd64",  "amd64p32", "arm",      "armbe",     "arm64",       "arm64be", "loong64",
     "mips",    "mipsle", "mips64",   "mips64le", "mips64p32", "mips64p32le", "ppc",     "ppc64",
     "ppc64le", "riscv",  "riscv64",  "s390",     "s390x",     "sparc",       "sparc64", "wasm",
-};
+});
+// An empty word would match the empty last word of a stem ending in "_".
+static_assert(std::ranges::none_of(kGoOperatingSystems, &std::string_view::empty));
+static_assert(std::ranges::none_of(kGoArchitectures, &std::string_view::empty));
 
 template <std::size_t N>
 bool isOneOf(const std::array<std::string_view, N>& words, std::string_view word) {
@@ -62,6 +72,15 @@ Result<std::string> modelFileName(std::string_view table_name) {
   // Test files are told by the whole name.
   if (stem.ends_with("_test")) stem += "_model";
   return stem + ".go";
+}
+
+std::string goFileNameFold(std::string_view file_name) {
+  std::string folded;
+  folded.reserve(file_name.size());
+  for (std::size_t pos = 0; pos < file_name.size();) {
+    appendUtf8(folded, simpleCaseFold(decodeUtf8(file_name, pos)));
+  }
+  return folded;
 }
 
 }  // namespace tabulon

@@ -28,6 +28,13 @@ namespace tabulon {
 // name: table "a/b" gives a file name holding a "/" or NUL
 [[nodiscard]] Result<std::string> modelFileName(std::string_view table_name);
 
+// `file_name` in the form in which the go command compares the file names of
+// one package: two names with one fold are a "case-insensitive file name
+// collision", which it refuses to build. Every code point is replaced by its
+// simple case folding, so "aς.go" and "aΣ.go" fold alike, as do "k.go"
+// and the name of U+212A Kelvin sign and ".go"; an ill-formed byte folds as U+FFFD, as Go reads it.
+std::string goFileNameFold(std::string_view file_name);
+
 }  // namespace tabulon
 
 #endif  // TABULON_MODEL_FILE_NAME_HPP_

@@ -1,24 +1,23 @@
 #include "run/declared_names.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
+#include "model/file_name.hpp"
+#include "model/model_style.hpp"
+#include "model/names.hpp"
 #include "text/go_quote.hpp"
 
 namespace tabulon {
 namespace {
 
-// "out/model", "./out/model" and "out//model/" are one package.
-std::string packageKey(const std::string& dir) {
-  return std::filesystem::path(dir).lexically_normal().string();
-}
+std::string_view fileNameOf(std::string_view path) { return path.substr(path.rfind('/') + 1); }
 
-// The file within its package. Two paths are taken for one file when the
-// 64-bit hashes of their names agree, which for two different names is a
-// chance of one in 2^64.
-std::uint64_t fileKey(std::string_view path) {
-  return std::hash<std::string_view>{}(path.substr(path.rfind('/') + 1));
+// The file within its package, as Go compares file names. Two names are
+// taken for one when the 64-bit hashes of their folds agree, which for two
+// different folds is a chance of one in 2^64.
+std::uint64_t fileKey(std::string_view file_name) {
+  return std::hash<std::string_view>{}(goFileNameFold(file_name));
 }
 
 // The structs whose files declare `name` in some style, each once.
@@ -34,6 +33,11 @@ std::vector<std::string_view> structsDeclaringInAnyStyle(std::string_view name) 
 
 }  // namespace
 
+void DeclaredNames::expect(const ListItem& item, const std::vector<std::string>& listed,
+                           std::span<const ListItem> later, const Config& config) {
+  planned_.expect(item, listed, later, config);
+}
+
 Result<void> DeclaredNames::check(const std::string& dir, const std::string& path,
                                   std::string_view table, const ModelStyle& style,
                                   std::string_view struct_name) const {
@@ -42,10 +46,56 @@ Result<void> DeclaredNames::check(const std::string& dir, const std::string& pat
   if (package->second.full()) {
     return fail("too many model files in " + dir + " to keep the names they declare apart");
   }
-  const std::uint64_t file = fileKey(path);
+  const std::string_view file_name = fileNameOf(path);
+  if (auto file = checkFileName(package->second, dir, file_name, table); !file) return file;
+  return checkNames(package->second, dir, file_name, table, style, struct_name);
+}
+
+// A table may take over the file of a table with its own snake-case name,
+// whose model it replaces; any other table that has the file name (after
+// the affixes of modelFileName, or as Go folds it) would silently replace
+// another model, or leave Go two files it takes for one.
+Result<void> DeclaredNames::checkFileName(const PackageFiles& package, const std::string& dir,
+                                          std::string_view file_name,
+                                          std::string_view table) const {
+  const auto other = package.tableWriting(fileKey(file_name));
+  if (!other || toSnakeCase(*other) == toSnakeCase(table)) return {};
+  const auto other_name = modelFileName(*other);
+  std::string message = "tables " + quoteText(*other) + " and " + quoteText(table);
+  if (other_name && *other_name == file_name) {
+    message += " both write ";
+    message += dir;
+    message += "/";
+    message += file_name;
+    return fail(message);
+  }
+  message += " give ";
+  message += dir;
+  message += " the files ";
+  message += other_name.value_or("");
+  message += " and ";
+  message += file_name;
+  message += ", which Go refuses as a case-insensitive file name collision";
+  return fail(message);
+}
+
+// The names are judged against the package as the run will leave it.
+Result<void> DeclaredNames::checkNames(const PackageFiles& package, const std::string& dir,
+                                       std::string_view file_name, std::string_view table,
+                                       const ModelStyle& style,
+                                       std::string_view struct_name) const {
+  const std::string key = packageKey(dir);
+  // A later table takes this file over: this model's names leave the
+  // package with it.
+  if (planned_.rewrittenAfter(table, key, table)) return {};
+  // A file that a later table takes over will no longer declare its names.
+  const auto stays = [&](std::string_view other) {
+    return !planned_.rewrittenAfter(table, key, other);
+  };
+  const std::uint64_t file = fileKey(file_name);
   for (const std::string& name : style.declaredNames(struct_name)) {
     for (const std::string_view other_struct : structsDeclaringInAnyStyle(name)) {
-      if (const auto other = package->second.tableDeclaring(other_struct, file)) {
+      if (const auto other = package.tableDeclaring(other_struct, file, stays)) {
         return fail("tables " + quoteText(*other) + " and " + quoteText(table) + " both declare " +
                     name + " in " + dir);
       }
@@ -56,7 +106,7 @@ Result<void> DeclaredNames::check(const std::string& dir, const std::string& pat
 
 void DeclaredNames::record(const std::string& dir, const std::string& path, std::string_view table,
                            std::string_view struct_name) {
-  by_dir_[packageKey(dir)].add(fileKey(path), struct_name, table);
+  by_dir_[packageKey(dir)].add(fileKey(fileNameOf(path)), struct_name, table);
 }
 
 }  // namespace tabulon

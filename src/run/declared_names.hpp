@@ -1,27 +1,48 @@
-// The package-level names that the model files of one run declare, so that
-// two tables never give one Go package the same name twice.
+// The model files of one run by Go package, so that the package they leave
+// compiles: two tables never give it one file name (as Go compares file
+// names) nor one package-level name twice.
 #ifndef TABULON_RUN_DECLARED_NAMES_HPP_
 #define TABULON_RUN_DECLARED_NAMES_HPP_
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "config/config.hpp"
 #include "error.hpp"
 #include "model/model_style.hpp"
 #include "run/package_files.hpp"
+#include "run/planned_writes.hpp"
 
 namespace tabulon {
 
 class DeclaredNames {
  public:
-  // Fails when a file other than `path` in directory `dir` declares one of
-  // the names that a model file of `style` whose struct is `struct_name`
-  // declares (ModelStyle::declaredNames): tables "a_b" and "a__b" both
-  // declare AB in out/model. A file written before is taken to declare a
+  // Learns the tables the run will write from here on (see
+  // PlannedWrites::expect): called when entry `item` starts, with its table
+  // listing `listed` and the entries after it.
+  void expect(const ListItem& item, const std::vector<std::string>& listed,
+              std::span<const ListItem> later, const Config& config);
+
+  // Fails when writing `path` (in directory `dir`) for `table`, with struct
+  // `struct_name`, would leave the package with two files that Go takes for
+  // one, or with a name declared twice, naming the earlier table:
+  //   tables "ab_test" and "ab_test_model" both write out/model/ab_test_model.go
+  //   tables "aς" and "aσ" give out/model the files aς.go and aσ.go, which
+  //   Go refuses as a case-insensitive file name collision
+  //   tables "a_b" and "a__b" both declare AB in out/model
+  // The names are those a model file of `style` declares
+  // (ModelStyle::declaredNames). A file written before is taken to declare a
   // name when a file of its struct would in any style, so a directory that
   // mixes styles may refuse a table too many, never let a name in twice.
+  // Tables with one snake-case name share their file: the later one takes
+  // it over. The names are judged against the package as the run will leave
+  // it: a file that a later table of the plan takes over no longer counts,
+  // and a table whose own file a later table takes over declares nothing
+  // there.
   [[nodiscard]] Result<void> check(const std::string& dir, const std::string& path,
                                    std::string_view table, const ModelStyle& style,
                                    std::string_view struct_name) const;
@@ -32,8 +53,17 @@ class DeclaredNames {
               std::string_view struct_name);
 
  private:
-  // By directory, normalized.
+  [[nodiscard]] Result<void> checkFileName(const PackageFiles& package, const std::string& dir,
+                                           std::string_view file_name,
+                                           std::string_view table) const;
+  [[nodiscard]] Result<void> checkNames(const PackageFiles& package, const std::string& dir,
+                                        std::string_view file_name, std::string_view table,
+                                        const ModelStyle& style,
+                                        std::string_view struct_name) const;
+
+  // By directory, normalized (packageKey).
   std::map<std::string, PackageFiles, std::less<>> by_dir_;
+  PlannedWrites planned_;
 };
 
 }  // namespace tabulon

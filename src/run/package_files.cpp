@@ -61,11 +61,19 @@ PackageFiles::Id PackageFiles::append(std::uint64_t file_key, std::string_view s
 
 std::optional<std::string_view> PackageFiles::tableDeclaring(std::string_view struct_name,
                                                              std::uint64_t file_key) const {
+  return tableDeclaring(struct_name, file_key, [](std::string_view) { return true; });
+}
+
+std::optional<std::string_view> PackageFiles::tableDeclaring(
+    std::string_view struct_name, std::uint64_t file_key,
+    const std::function<bool(std::string_view table)>& counts) const {
   if (by_struct_.empty()) return std::nullopt;
   const std::size_t mask = by_struct_.size() - 1;
   for (std::size_t i = hashOf(struct_name) & mask; by_struct_[i] != 0; i = (i + 1) & mask) {
     const Record r = record(by_struct_[i] - 1);
-    if (r.live && r.struct_name == struct_name && r.file_key != file_key) return r.table;
+    if (r.live && r.struct_name == struct_name && r.file_key != file_key && counts(r.table)) {
+      return r.table;
+    }
   }
   return std::nullopt;
 }
@@ -77,6 +85,11 @@ std::optional<PackageFiles::Id> PackageFiles::liveFile(std::uint64_t file_key) c
     const Record r = record(by_file_[i] - 1);
     if (r.live && r.file_key == file_key) return by_file_[i] - 1;
   }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> PackageFiles::tableWriting(std::uint64_t file_key) const {
+  if (const auto id = liveFile(file_key)) return record(*id).table;
   return std::nullopt;
 }
 

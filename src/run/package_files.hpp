@@ -6,6 +6,7 @@
 #define TABULON_RUN_PACKAGE_FILES_HPP_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,14 @@ class PackageFiles {
   // struct is `struct_name`; empty when there is none.
   std::optional<std::string_view> tableDeclaring(std::string_view struct_name,
                                                  std::uint64_t file_key) const;
+
+  // As above, among the files whose table `counts` accepts.
+  std::optional<std::string_view> tableDeclaring(
+      std::string_view struct_name, std::uint64_t file_key,
+      const std::function<bool(std::string_view table)>& counts) const;
+
+  // The table of the file keyed `file_key`; empty when there is none.
+  std::optional<std::string_view> tableWriting(std::uint64_t file_key) const;
 
   // Records that the file keyed `file_key` was written for `table`, with
   // struct `struct_name`; a file written before under that key is

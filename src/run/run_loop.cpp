@@ -1,6 +1,7 @@
 #include "run/run_loop.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "config/entry_check.hpp"
 #include "run/console.hpp"
@@ -120,6 +121,8 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
       observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = tables.error()});
       return;
     }
+    const auto later = std::span(config.DbLisit).subspan(index + 1);
+    declared.expect(item, *tables, later, config);
     std::vector<std::string_view> picked;
     for (const std::string& name : *tables) {
       if (item.Table.empty() || IsInSlice(item.Table, name)) picked.push_back(name);

@@ -3,6 +3,8 @@
 #include <dtl/dtl.hpp>
 #include <vector>
 
+#include "text/go_quote.hpp"
+
 namespace tabulon {
 namespace {
 
@@ -25,8 +27,15 @@ template <typename Element>
 void appendLines(std::string& out, const std::vector<Element>& elements) {
   for (const auto& [line, info] : elements) {
     out += info.type == dtl::SES_ADD ? '+' : info.type == dtl::SES_DELETE ? '-' : ' ';
-    out.append(line);
-    if (!line.ends_with('\n')) out.append("\n\\ No newline at end of file\n");
+    // The files are the user's and the database's text: what would steer
+    // the terminal or the log is shown escaped.
+    if (line.ends_with('\n')) {
+      out += escapeForTerminal(line.substr(0, line.size() - 1));
+      out += '\n';
+    } else {
+      out += escapeForTerminal(line);
+      out.append("\n\\ No newline at end of file\n");
+    }
   }
 }
 
@@ -43,7 +52,11 @@ std::string unifiedDiff(std::string_view before, std::string_view after,
   dtl::Diff<std::string_view, Lines> diff(splitLines(before), splitLines(after));
   diff.compose();
   diff.composeUnifiedHunks();
-  std::string out = "--- " + std::string(before_label) + "\n+++ " + std::string(after_label) + "\n";
+  std::string out = "--- ";
+  out += escapeForTerminal(before_label);
+  out += "\n+++ ";
+  out += escapeForTerminal(after_label);
+  out += "\n";
   for (const auto& hunk : diff.getUniHunks()) {
     out += "@@ -" + range(hunk.a, hunk.b) + " +" + range(hunk.c, hunk.d) + " @@\n";
     appendLines(out, hunk.common[0]);

@@ -12,8 +12,11 @@ namespace tabulon {
 // "+++ <after_label>", then hunks of "@@ -a,b +c,d @@" followed by lines
 // that start with " " (kept), "-" (only in `before`) or "+" (only in
 // `after`). A last line without a line feed is followed by the line
-// "\ No newline at end of file", as diff and patch write it. Empty when the
-// texts are equal. The edit script comes from the dtl library.
+// "\ No newline at end of file", as diff and patch write it. Control
+// characters but the tab, line-reordering characters and ill-formed UTF-8
+// of the lines and labels are shown escaped (escapeForTerminal), never raw.
+// Empty when the texts are equal. The edit script comes from the dtl
+// library.
 std::string unifiedDiff(std::string_view before, std::string_view after,
                         std::string_view before_label, std::string_view after_label);
 

@@ -28,6 +28,28 @@ TEST(UnifiedDiffTest, ShowsChangedLinesWithThreeLinesOfContext) {
   }
 }
 
+// The compared files may hold anything: what would steer a terminal is
+// shown escaped, while tabs, quotes, backslashes and other text stay.
+TEST(UnifiedDiffTest, ShowsControlCharactersAndBadUtf8Escaped) {
+  const struct {
+    std::string line, shown;
+  } cases[] = {
+      {"\tId int `json:\"id\"` // 名称 \\n", "\tId int `json:\"id\"` // 名称 \\n"},
+      {"\x1b]0;owned\a\x1b[2J", "\\x1b]0;owned\\a\\x1b[2J"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\xff\xc3(", "\\xff\\xc3("},
+      {"crlf\r", "crlf\\r"},
+      {"\x7f\u0085\u202eevil\u2028", "\\x7f\\u0085\\u202eevil\\u2028"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(unifiedDiff("x\n", c.line + "\n", "a", "b"),
+              "--- a\n+++ b\n@@ -1,1 +1,1 @@\n-x\n+" + c.shown + "\n")
+        << c.shown;
+  }
+  EXPECT_EQ(unifiedDiff("", "\x1b", "a\x1b", "b\a"),
+            "--- a\\x1b\n+++ b\\a\n@@ -0,0 +1,1 @@\n+\\x1b\n\\ No newline at end of file\n");
+}
+
 // patch(1) turns the first text into the second with the diff, also when
 // the hunks are far apart, lines are only added or only removed, and the
 // first text is the longer one.

@@ -42,7 +42,38 @@ void appendEscape(std::string& out, char32_t c) {
   }
 }
 
+// Characters that would steer a terminal rather than show: controls but
+// the tab, and those that reorder or break the line.
+bool steersTerminal(char32_t c) {
+  if (c == '\t') return false;
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return true;
+  return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+}
+
 }  // namespace
+
+std::string escapeForTerminal(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) {
+    const std::size_t len = wellFormedLength(s, pos);
+    if (len == 0) {
+      out += "\\x";
+      appendHex(out, static_cast<unsigned char>(s[pos]), 2);
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t c = decodeUtf8(s, pos);
+    if (steersTerminal(c)) {
+      appendEscape(out, c);
+    } else {
+      out.append(s.substr(start, len));
+    }
+  }
+  return out;
+}
 
 std::string quoteText(std::string_view s) {
   std::string out = "\"";

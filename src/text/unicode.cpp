@@ -23,6 +23,10 @@ char32_t simpleTitlecase(char32_t c) {
   return static_cast<char32_t>(u_totitle(static_cast<UChar32>(c)));
 }
 
+char32_t simpleCaseFold(char32_t c) {
+  return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+}
+
 bool isUnicodeWhiteSpace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
 
 std::string lowerCaseText(std::string_view s) {

@@ -19,6 +19,10 @@ char32_t simpleLowercase(char32_t c);
 // Georgian Mkhedruli letters stay).
 char32_t simpleTitlecase(char32_t c);
 
+// Simple (one to one) case folding, the default one: code points that differ
+// only in case fold alike ("A", "a"; "Σ", "σ", "ς"; "K", U+212A Kelvin sign).
+char32_t simpleCaseFold(char32_t c);
+
 // The White_Space property.
 bool isUnicodeWhiteSpace(char32_t c);
 

@@ -100,6 +100,15 @@ std::optional<Result<TableDescription>> ReaderPool::read(ColumnReader& reader, s
                                                          WarningSink& warnings, bool& counted_open,
                                                          std::unique_lock<std::mutex>& lock) {
   if (!reader.isConnected()) {
+    // A kept connection the server closed while it sat idle is no longer
+    // counted; the set-up below replaces it, and the table is read on the
+    // new one.
+    if (counted_open) {
+      lock.lock();
+      --open_;
+      counted_open = false;
+      lock.unlock();
+    }
     auto up = connect(reader, warnings, lock);
     if (!up) return std::nullopt;
     if (!*up) return Result<TableDescription>(std::unexpected(std::move(up->error())));

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "output/temporary_files.hpp"
+
 namespace tabulon {
 namespace {
 
@@ -28,6 +30,9 @@ ReaderPool::ReaderPool(SchemaSource& schema, std::string_view link, std::string_
       window_(2 * static_cast<std::size_t>(std::max(jobs, 1))) {
   const std::size_t threads = std::min(tables_.size(), static_cast<std::size_t>(std::max(jobs, 1)));
   threads_.reserve(threads);
+  // The readers leave SIGINT, SIGTERM and SIGHUP to this thread, which
+  // writes the files and so knows which temporary file to remove.
+  const InterruptsBlocked blocked;
   for (std::size_t k = 0; k < threads; ++k) threads_.emplace_back([this] { work(); });
 }
 

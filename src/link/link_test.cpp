@@ -154,12 +154,12 @@ TEST(ParseLinkTest, FirstFaultInCheckingOrderIsReported) {
       // A bad value that a later piece would replace still fails.
       {"app@/shop?compress=no&compress=1", "invalid bool value: no"},
       // The database name before normalisation.
-      {"app@localhost/sh%zzop?interpolateParams=1&collation=sjis_bin&tls=x",
+      {"app@tcp4/sh%zzop?interpolateParams=1&collation=sjis_bin&tls=x",
        R"(invalid dbname "sh%zzop": invalid URL escape "%zz")"},
       // Normalisation steps in their order.
-      {"app@localhost/shop?interpolateParams=1&collation=sjis_bin&tls=x",
+      {"app@tcp4/shop?interpolateParams=1&collation=sjis_bin&tls=x",
        "invalid DSN: interpolateParams can not be used with unsafe collations"},
-      {"app@localhost/shop?tls=x&serverPubKey=k", "default addr for network '***' unknown"},
+      {"app@tcp4/shop?tls=x&serverPubKey=k", "default addr for network 'tcp4' unknown"},
       {"app@/shop?serverPubKey=k&tls=x", "invalid value / unknown config name: x"},
   };
   for (const auto& c : cases) {

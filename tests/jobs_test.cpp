@@ -160,8 +160,9 @@ std::string manyTables(int n) {
 }
 
 // A connection killed by the server part way through fails the one table it
-// was reading (or was about to read); a new connection takes its place and
-// every other table is generated. The tool's answers are held back a little
+// was reading; a new connection takes its place and every other table is
+// generated. One killed between two tables is found closed before the next
+// (checkConnLiveness) and replaced, and no table fails. The tool's answers are held back a little
 // through a relay so that the run lasts long enough to be caught in it.
 TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
   const Sandbox* s = sandbox();
@@ -198,9 +199,12 @@ TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
   ASSERT_FALSE(killed.empty()) << "never saw the four connections";
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> out = lines(r.out);
-  EXPECT_EQ(out.size(), 199u) << r.err;
   const std::vector<std::string> err = lines(stripTimestamps(r.err));
-  ASSERT_FALSE(err.empty());
+  if (err.empty()) {
+    EXPECT_EQ(out.size(), 200u);
+    return;
+  }
+  EXPECT_EQ(out.size(), 199u) << r.err;
   EXPECT_THAT(err.back(), MatchesRegex("Failed to generate model for table t[0-9]+: "
                                        "(invalid|bad) connection"));
   for (std::size_t i = 0; i + 1 < err.size(); ++i) {

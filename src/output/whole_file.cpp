@@ -58,15 +58,16 @@ class TemporaryFile {
     for (int attempt = 0;; ++attempt) {
       TemporaryFile temp;
       temp.name_ = dir + ".tabulon-" + randomSuffix() + ".tmp";
+      // Registered before it exists, so that no signal finds it unregistered.
+      // The name is random and unguessable, so one that exists already (and
+      // would be someone else's) is all but impossible; it is unregistered at
+      // once then.
+      temp.registered_ = InterruptCleanup(temp.name_);
       temp.fd_ = UniqueFd(
           ::open(temp.name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-      // Registered once it is ours: a name that turned out to exist
-      // already is someone else's file.
-      if (temp.fd_) {
-        temp.registered_ = InterruptCleanup(temp.name_);
-        return temp;
-      }
+      if (temp.fd_) return temp;
       error = errno;
+      temp.registered_ = InterruptCleanup();
       temp.name_.clear();  // nothing to remove
       if (error == EINTR || (error == EEXIST && attempt < 100)) continue;
       return std::nullopt;

@@ -3,9 +3,11 @@
 // an address are always there, a TCP address always carries a port).
 //
 // Then the same input as the rest of a link that starts with a known
-// password, with or without the "@" after it: no message of the parser or
-// of the set-up's address checks holds the password or any 4-byte piece of
-// it.
+// password, with or without the "@" after it, and as the rest of values
+// that are no connection strings (a key=value list, a URL, keys and tokens
+// holding "/"): no message of the parser or of the set-up's address checks,
+// nor the database name as check mode shows it, holds the password or any
+// 4-byte piece of it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -68,28 +70,71 @@ bool holdsPieceOf(std::string_view text, std::string_view password) {
   return false;
 }
 
+// What the parser, the set-up's address checks and check mode's warning
+// about the database name show of `link`.
+std::string messagesFor(const std::string& link) {
+  const auto parsed = tabulon::parseLink(link);
+  if (!parsed) return parsed.error().message;
+  std::string shown = parsed->shown.database.value_or(parsed->DatabaseName) + " ";
+  if (const auto endpoint = tabulon::endpointFor(*parsed); !endpoint) {
+    shown += endpoint.error().message;
+  } else {
+    shown += endpoint->shownPeer() + " " + endpoint->shown_host;
+  }
+  return shown;
+}
+
+// True when `rest` itself holds a piece of `secret`, which may then show
+// where the rest is shown.
+bool restHoldsPieceOf(std::string_view rest, std::string_view secret) {
+  return holdsPieceOf(rest, secret) || holdsPieceOf(decodedLoosely(rest), secret);
+}
+
 // The password property for one input.
 void checkPasswordNeverShown(std::string_view input) {
   if (input.empty()) return;
   const auto selector = static_cast<unsigned char>(input[0]);
   const std::string_view password = kPasswords[(selector >> 1) % kPasswords.size()];
   const std::string_view rest = input.substr(1);
-  // A piece the rest itself holds may show where the rest is shown.
-  if (holdsPieceOf(rest, password) || holdsPieceOf(decodedLoosely(rest), password)) return;
+  if (restHoldsPieceOf(rest, password)) return;
   std::string link = "tabulon:";
   link += password;
   if ((selector & 1) != 0) link += '@';
   link += rest;
-  std::string message;
-  if (const auto parsed = tabulon::parseLink(link); !parsed) {
-    message = parsed.error().message;
-  } else if (const auto endpoint = tabulon::endpointFor(*parsed); !endpoint) {
-    message = endpoint.error().message;
-  } else {
-    message = endpoint->shownPeer() + " " + endpoint->shown_host;
-  }
+  const std::string message = messagesFor(link);
   require(!holdsPieceOf(message, password), "no message shows a piece of the password",
           link + "\n" + message);
+}
+
+// A secret of letters and digits, and values around it that are no
+// connection strings, the input standing where each has free text.
+constexpr std::string_view kSecret = "Kv9Sx3Qw7Rm";
+
+std::string notALink(unsigned char selector, std::string_view rest) {
+  const std::string secret(kSecret);
+  switch (selector % 5) {
+    case 0:
+      return "user=app password=" + secret + " host=" + std::string(rest);
+    case 1:
+      return "mysql://app:" + secret + "@" + std::string(rest);
+    case 2:
+      return "wJalrXUtnFEMI/" + secret + "/bPxRfiCY" + std::string(rest);
+    case 3:
+      return "dG9rZW4/" + secret + "+YWJj==" + std::string(rest);
+    default:
+      return "app:" + secret + std::string(rest);  // the "@" forgotten
+  }
+}
+
+// The property for values that are no connection strings.
+void checkNonLinkNeverShown(std::string_view input) {
+  if (input.empty()) return;
+  const std::string_view rest = input.substr(1);
+  if (restHoldsPieceOf(rest, kSecret)) return;
+  const std::string value = notALink(static_cast<unsigned char>(input[0]), rest);
+  const std::string message = messagesFor(value);
+  require(!holdsPieceOf(message, kSecret), "no message shows a piece of a value around a secret",
+          value + "\n" + message);
 }
 
 }  // namespace
@@ -97,6 +142,7 @@ void checkPasswordNeverShown(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view link = tabulon::fuzz::asText(data, size);
   checkPasswordNeverShown(link);
+  checkNonLinkNeverShown(link);
   const auto first = tabulon::parseLink(link);
   const auto second = tabulon::parseLink(link);
   require(first.has_value() == second.has_value(), "accepts or rejects deterministically", link);

@@ -3,13 +3,19 @@
 // the model file goes, an output directory the user may not write, and a run
 // over many tables with few file descriptors.
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -348,6 +354,145 @@ TEST(FaultDiskTest, CheckModeFailsOnWhatItCannotListOrRead) {
     EXPECT_EQ(r.status, 3) << c.name;
     EXPECT_EQ(r.out, c.out) << c.name;
     EXPECT_EQ(stripTimestamps(r.err), c.err) << c.name;
+  }
+}
+
+// A model file in a directory the user may not write, but which the user
+// may write, is rewritten in place; a new file cannot be created there.
+TEST(FaultDiskTest, AWritableModelInADirectoryTheUserMayNotWriteIsRewritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "switching to the user nobody needs root";
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = testDb("fault_ro_dir");
+  createDatabase(db, "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string model = dir.path() + "/out/model";
+  std::filesystem::create_directories(model);
+  writeFile(model + "/a.go", "old");
+  ASSERT_EQ(::chmod((model + "/a.go").c_str(), 0666), 0);
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
+  ASSERT_EQ(::chmod((dir.path() + "/tabulon.json").c_str(), 0644), 0);
+
+  const RunResult r = runTabulonAsNobody(dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, generatedLines(db, {"a"}));
+  EXPECT_EQ(stripTimestamps(r.err),
+            "Failed to generate model for table b: open out/model/b.go: permission denied\n");
+  EXPECT_THAT(readFile(model + "/a.go"), ::testing::HasSubstr("column:x"));
+  struct stat st;
+  ASSERT_EQ(::stat((model + "/a.go").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_EQ(namesIn(model), (std::set<std::string>{"a.go"}));
+}
+
+// Root regenerating a project: a model owned by another user stays that
+// user's, and a hard-linked model keeps its other name, which sees the new
+// content.
+TEST(FaultDiskTest, ModelsKeepTheirOwnerGroupAndHardLinks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = testDb("fault_owner");
+  createDatabase(db, "CREATE TABLE a (x INT); CREATE TABLE b (y INT);");
+  TempDir dir;
+  const std::string model = dir.path() + "/out/model";
+  std::filesystem::create_directories(model);
+  writeFile(model + "/a.go", "old a");
+  ASSERT_EQ(::chown((model + "/a.go").c_str(), 65534, 65534), 0);
+  writeFile(model + "/b.go", "old b");
+  ASSERT_EQ(::link((model + "/b.go").c_str(), (dir.path() + "/b_copy.go").c_str()), 0);
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
+
+  const RunResult r = runTabulon(dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, generatedLines(db, {"a", "b"}));
+  struct stat st;
+  ASSERT_EQ(::stat((model + "/a.go").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_THAT(readFile(model + "/a.go"), ::testing::HasSubstr("column:x"));
+  ASSERT_EQ(::stat((model + "/b.go").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 2u);
+  EXPECT_THAT(readFile(dir.path() + "/b_copy.go"), ::testing::HasSubstr("column:y"));
+  EXPECT_EQ(namesIn(model), (std::set<std::string>{"a.go", "b.go"}));
+}
+
+// The pid of the one child of `parent`, or 0 while it has none.
+pid_t onlyChildOf(pid_t parent) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                         "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+// SIGINT, SIGTERM or SIGHUP while a model is being written: the run removes
+// its temporary file and ends with that signal. strace holds each write
+// for a while, so that the signal arrives after the temporary file was
+// created and before it is renamed into place.
+TEST(FaultDiskTest, ASignalDuringAWriteLeavesNoTemporaryFile) {
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace to slow the writes";
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = testDb("fault_signal");
+  createDatabase(db, "CREATE TABLE a (x INT);");
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
+    const std::string model = dir.path() + "/out/model";
+    const std::vector<std::string> argv = {"/usr/bin/strace",
+                                           "-qq",
+                                           "-o",
+                                           "/dev/null",
+                                           "-e",
+                                           "trace=write",
+                                           "-e",
+                                           "inject=write:delay_enter=300000",
+                                           TABULON_BINARY};
+    std::vector<char*> raw;
+    for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
+    raw.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+    // The test runner may ignore some of the signals; the run must not.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int n : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, n);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t tracer = 0;
+    ASSERT_EQ(posix_spawn(&tracer, raw[0], &actions, &attributes, raw.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+
+    bool sent = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!sent && std::chrono::steady_clock::now() < give_up) {
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator(model, ec)) {
+        if (e.path().filename().string().starts_with(".tabulon-")) {
+          const pid_t run = onlyChildOf(tracer);
+          sent = run > 0 && ::kill(run, signal_number) == 0;
+          break;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    int wstatus = 0;
+    while (waitpid(tracer, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(sent) << "never saw the temporary file, signal " << signal_number;
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal_number)
+        << "signal " << signal_number << ", status " << wstatus;
+    EXPECT_EQ(namesIn(model), std::set<std::string>{}) << "signal " << signal_number;
   }
 }
 

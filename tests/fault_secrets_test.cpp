@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "support/kept_variable.hpp"
 #include "support/loopback.hpp"
@@ -150,8 +152,8 @@ TEST(FaultSecretsTest, TablesCutOffFromTheServerNeverShowThePassword) {
 
 // A password holding "/" moves the split of a link without "/dbname", or
 // whose last "/" lies inside the password: its parts land in the network, the
-// database name or a parameter. Every text that stands before the link's
-// last "@" is shown as "***"; the rest of each message stays as it is.
+// database name or a parameter. Such a link is shown as "***" whole; the
+// rest of each message stays as it is.
 TEST(FaultSecretsTest, MistypedLinksNeverShowAPartOfThePassword) {
   int closed_port = 0;
   close(listenLoopback(closed_port));
@@ -160,7 +162,9 @@ TEST(FaultSecretsTest, MistypedLinksNeverShowAPartOfThePassword) {
   const std::string located = "someone:" + first + "(x)/";
   const std::string address = "127.0.0.1:" + std::to_string(closed_port);
   const std::string at = "@tcp(" + address + ")";
-  const std::string shown = "***" + at;
+  // The last "@" stands after the last "/": it may end the password, so
+  // nothing of the link shows.
+  const std::string shown = "***";
   const struct {
     std::string link;
     std::string want;
@@ -172,7 +176,7 @@ TEST(FaultSecretsTest, MistypedLinksNeverShowAPartOfThePassword) {
        "invalid dbname \"" + shown + "\": invalid URL escape \"***\""},
       {login + "Pa55?parseTime=Kestrel" + at, "invalid bool value: " + shown},
       {login + "Pa55?timeout=5Kestrel" + at,
-       "time: unknown unit \"***@tcp(\" in duration \"" + shown + "\""},
+       "time: unknown unit \"***\" in duration \"" + shown + "\""},
       {login + "Pa55?timeTruncate=Kestrel" + at, "invalid timeTruncate value: " + shown +
                                                      ", error: time: invalid duration \"" + shown +
                                                      "\""},
@@ -243,6 +247,46 @@ TEST(FaultSecretsTest, LinksFromTheEnvironmentNeverShowThePassword) {
       if (!link) {
         EXPECT_THAT(r.err, HasSubstr("environment variable TABULON_TEST_SECRET_LINK (link_env) "
                                      "is not set\n"));
+      }
+    }
+  }
+}
+
+// Values that are no connection strings at all, as a link_env naming the
+// wrong variable or a mistyped link gives them: each is hidden whole, in the
+// run and in check mode, whatever route the parser takes through it.
+TEST(FaultSecretsTest, ValuesThatAreNoConnectionStringsNeverShow) {
+  const KeptVariable kept("TABULON_TEST_SECRET_LINK");
+  const std::string secret = "Kv9Sx3Qw7Rm";
+  const std::string values[] = {
+      "wJalrXUtnFEMI/K7MDENG/bPx" + secret + "EXAMPLEKEY",  // an AWS-style secret key
+      "dG9rZW4t/" + secret + "+YWJjZGVm/Z2hp==",            // a base64 token
+      "user=app password=" + secret + " host=db",
+      "mysql://app:" + secret + "@db.example:3306/shop",       // a URL
+      "app:" + secret + "tcp(127.0.0.1:3306)/shop",            // the "@" forgotten
+      "app:Kv9/Sx3@Qw7Rm/shop",                                // a password holding "/" and "@"
+      "eyJhbGciOiJIUzI1NiJ9." + secret + "/x.c2ln?bmF0=dXJl",  // a token with "?"
+      "/" + secret,                                            // a key starting with "/"
+  };
+  const auto pieces = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i + 4 <= text.size(); ++i) out.push_back(text.substr(i, 4));
+    return out;
+  };
+  for (const std::string& value : values) {
+    setenv("TABULON_TEST_SECRET_LINK", value.c_str(), 1);
+    for (const bool check : {false, true}) {
+      TempDir dir;
+      writeFile(dir.path() + "/tabulon.json",
+                R"({"output_dir": "out", "module_name": "example/app", "db_list": [)"
+                R"({"pkg": "model", "const": "AppDb", "db_name": "x", )"
+                R"("link_env": "TABULON_TEST_SECRET_LINK"}]})");
+      const RunResult r =
+          check ? runProgram({TABULON_BINARY, "--check"}, dir.path()) : runTabulon(dir.path());
+      EXPECT_EQ(r.status, check ? 3 : 1) << value << "\n" << r.err;
+      EXPECT_THAT(r.err, HasSubstr("Failed to get tables:")) << value;
+      for (const std::string& piece : pieces(value == values[5] ? "Kv9/Sx3@Qw7Rm" : secret)) {
+        EXPECT_THAT(r.out + r.err, Not(HasSubstr(piece))) << value << "\n" << r.out << r.err;
       }
     }
   }

@@ -5,6 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -153,8 +160,9 @@ std::string manyTables(int n) {
 }
 
 // A connection killed by the server part way through fails the one table it
-// was reading (or was about to read); a new connection takes its place and
-// every other table is generated. The tool's answers are held back a little
+// was reading; a new connection takes its place and every other table is
+// generated. One killed between two tables is found closed before the next
+// (checkConnLiveness) and replaced, and no table fails. The tool's answers are held back a little
 // through a relay so that the run lasts long enough to be caught in it.
 TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
   const Sandbox* s = sandbox();
@@ -191,9 +199,12 @@ TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
   ASSERT_FALSE(killed.empty()) << "never saw the four connections";
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> out = lines(r.out);
-  EXPECT_EQ(out.size(), 199u) << r.err;
   const std::vector<std::string> err = lines(stripTimestamps(r.err));
-  ASSERT_FALSE(err.empty());
+  if (err.empty()) {
+    EXPECT_EQ(out.size(), 200u);
+    return;
+  }
+  EXPECT_EQ(out.size(), 199u) << r.err;
   EXPECT_THAT(err.back(), MatchesRegex("Failed to generate model for table t[0-9]+: "
                                        "(invalid|bad) connection"));
   for (std::size_t i = 0; i + 1 < err.size(); ++i) {
@@ -280,6 +291,103 @@ TEST(JobsTest, TheReadLimitAppliesToEachConnection) {
   EXPECT_THAT(err[0], MatchesRegex(R"(\[mysql\] [^ ]+:[0-9]+: read tcp .+: i/o timeout)"));
   EXPECT_EQ(err[1], "Failed to generate model for table t5: invalid connection");
   EXPECT_EQ(r.files.size(), 11u);
+}
+
+// Runs tabulon with `args` in `dir` with its standard output on a pipe of
+// one page that nobody reads until it is full and then for `pause` more:
+// the run stops at its next line for that long, and the connections it
+// keeps sit idle meanwhile.
+RunResult runWithStalledOutput(const std::string& dir, const std::vector<std::string>& args,
+                               std::chrono::milliseconds pause) {
+  RunResult result;
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe";
+    return result;
+  }
+  fcntl(out[0], F_SETPIPE_SZ, 4096);
+  const std::string err_path = dir + "/stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<std::string> argv = {TABULON_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    ADD_FAILURE() << "cannot start tabulon";
+    return result;
+  }
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int queued = 0; queued < 4096 - 256 && std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ioctl(out[0], FIONREAD, &queued) != 0) break;
+  }
+  std::this_thread::sleep_for(pause);
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;) {
+    if (n > 0) result.out.append(buf, static_cast<std::size_t>(n));
+    if (n < 0 && errno != EINTR) break;
+  }
+  close(out[0]);
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.err = stripTimestamps(readFile(err_path));
+  std::filesystem::remove(err_path);
+  return result;
+}
+
+// The server closes connections idle for a second; the run's output is
+// stalled for longer than that while --jobs keeps its connections. Each
+// kept connection is found closed before its next table and replaced, so
+// every table is generated as in the default run. Unchecked
+// (checkConnLiveness=false), a closed connection fails the table it is
+// used for.
+TEST(JobsTest, KeptConnectionsClosedWhileIdleAreReplaced) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = testDb("jobs_idle");
+  std::string ddl;
+  for (int i = 0; i < 150; ++i) {
+    ddl += "CREATE TABLE a_table_name_long_enough_to_fill_a_pipe_sooner_" + std::to_string(i) +
+           " (id INT);\n";
+  }
+  createDatabase(db, ddl);
+  const std::string config = singleEntryConfig(link(*s, db, "wait_timeout=1"), db);
+  const Outcome plain = runIn(config, {});
+  ASSERT_EQ(plain.run.status, 0) << plain.run.err;
+  ASSERT_EQ(plain.files.size(), 150u) << plain.run.err;
+
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json", config);
+  const RunResult stalled =
+      runWithStalledOutput(dir.path(), {"--jobs", "4"}, std::chrono::milliseconds(2500));
+  EXPECT_EQ(stalled.status, 0);
+  EXPECT_EQ(stalled.out, plain.run.out);
+  EXPECT_EQ(stalled.err, plain.run.err);
+  EXPECT_TRUE(filesBelow(dir.path() + "/out") == plain.files) << "the files differ";
+
+  TempDir unchecked;
+  writeFile(unchecked.path() + "/tabulon.json",
+            singleEntryConfig(link(*s, db, "wait_timeout=1&checkConnLiveness=false"), db));
+  const RunResult failing =
+      runWithStalledOutput(unchecked.path(), {"--jobs", "4"}, std::chrono::milliseconds(2500));
+  EXPECT_EQ(failing.status, 0);
+  EXPECT_TRUE(failing.err.find(": invalid connection\n") != std::string::npos ||
+              failing.err.find(": bad connection\n") != std::string::npos)
+      << failing.err;
 }
 
 }  // namespace

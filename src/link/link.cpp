@@ -24,6 +24,9 @@ namespace msg = link_messages;
 
 constexpr std::string_view kDefaultPort = "3306";
 
+// The networks a connection can be made over; "" stands for "tcp".
+constexpr std::string_view kKnownNetworks[] = {"", "tcp", "tcp4", "tcp6", "unix"};
+
 // The network and the address as written: views into the string.
 struct Location {
   std::string_view network;
@@ -152,12 +155,27 @@ ShownLink shownParts(const Location& where, std::string_view database, const Par
 }  // namespace
 
 Redaction linkRedaction(std::string_view link) {
-  if (const std::size_t at = link.rfind('@'); at != std::string_view::npos) {
-    return Redaction(link, at);
+  if (link.empty()) return {};
+  const Redaction everything(link, link.size());
+  const std::size_t slash = link.rfind('/');
+  const std::size_t at = link.rfind('@');
+  // Without "@" and "(" nothing marks a login or an address: such a value is
+  // more likely a key, a token or a key=value list than a connection string.
+  if (slash == std::string_view::npos ||
+      (at == std::string_view::npos && link.find('(') == std::string_view::npos)) {
+    return everything;
   }
-  const std::string_view server = link.substr(0, link.rfind('/'));
-  const std::string_view network = server.substr(0, server.find('('));
-  if (network.find(':') != std::string_view::npos) return Redaction(link, link.size());
+  // An "@" after the last "/" ends a login that the split did not see: a
+  // password holding "/" and "@" whose address part is missing. What follows
+  // it may be the rest of the password.
+  if (at != std::string_view::npos && at > slash) return everything;
+  const std::string_view server = link.substr(0, slash);
+  const std::size_t login_end = server.rfind('@');
+  const std::string_view location =
+      login_end == std::string_view::npos ? server : server.substr(login_end + 1);
+  const std::string_view network = location.substr(0, location.find('('));
+  if (std::ranges::find(kKnownNetworks, network) == std::end(kKnownNetworks)) return everything;
+  if (at != std::string_view::npos) return Redaction(link, at);
   return {};
 }
 

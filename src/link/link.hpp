@@ -81,10 +81,14 @@ struct LinkSettings {
 [[nodiscard]] Result<LinkSettings> parseLink(std::string_view link);
 
 // The bytes of `link` that may hold a user name or a password, for any
-// message that shows a piece of it: those before its last "@" (a password
-// ends there, whatever "/" or "?" it holds). A string without "@" whose text
-// before the last "/" names a network holding ":" reads as a login whose
-// "@" is missing: all of it is hidden. Otherwise nothing is.
+// message that shows a piece of it. A value that cannot be read as a
+// connection string is hidden whole: one without "/", one holding neither
+// "@" nor "(" (a key, a token, a key=value list), one whose last "@" stands
+// after its last "/" (a password holding "/" and "@", its address part
+// missing), and one whose network, as the parser would split it, is none of
+// "", "tcp", "tcp4", "tcp6" and "unix" (a URL, a mistyped login). Otherwise
+// the bytes before the last "@" are hidden (a password ends there, whatever
+// "/" or "?" it holds), or nothing when there is no "@".
 Redaction linkRedaction(std::string_view link);
 
 }  // namespace tabulon

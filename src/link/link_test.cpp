@@ -91,44 +91,45 @@ TEST(ParseLinkTest, FailureMessages) {
        "invalid DSN: network address not terminated (missing closing brace)"},
       {"app@tcp(/shop", "invalid DSN: network address not terminated (missing closing brace)"},
       {"app@tcp)(/shop", "invalid DSN: network address not terminated (missing closing brace)"},
-      {"/shop?parseTime=yes", "invalid bool value: yes"},
-      {"/shop?parseTime=", "invalid bool value: "},
-      {"/shop?timeout=5", R"(time: missing unit in duration "5")"},
-      {"/shop?readTimeout=1x", R"(time: unknown unit "x" in duration "1x")"},
-      {"/shop?writeTimeout=", R"(time: invalid duration "")"},
-      {"/shop?timeTruncate=1d",
+      {"app@/shop?parseTime=yes", "invalid bool value: yes"},
+      {"app@/shop?parseTime=", "invalid bool value: "},
+      {"app@/shop?timeout=5", R"(time: missing unit in duration "5")"},
+      {"app@/shop?readTimeout=1x", R"(time: unknown unit "x" in duration "1x")"},
+      {"app@/shop?writeTimeout=", R"(time: invalid duration "")"},
+      {"app@/shop?timeTruncate=1d",
        R"(invalid timeTruncate value: 1d, error: time: unknown unit "d" in duration "1d")"},
-      {"/shop?maxAllowedPacket=64M", R"(strconv.ParseInt: parsing "64M": invalid syntax)"},
-      {"/shop?maxAllowedPacket=", R"(strconv.ParseInt: parsing "": invalid syntax)"},
-      {"/shop?maxAllowedPacket=9223372036854775808",
+      {"app@/shop?maxAllowedPacket=64M", R"(strconv.ParseInt: parsing "64M": invalid syntax)"},
+      {"app@/shop?maxAllowedPacket=", R"(strconv.ParseInt: parsing "": invalid syntax)"},
+      {"app@/shop?maxAllowedPacket=9223372036854775808",
        R"(strconv.ParseInt: parsing "9223372036854775808": value out of range)"},
-      {"/shop?maxAllowedPacket=-9223372036854775809",
+      {"app@/shop?maxAllowedPacket=-9223372036854775809",
        R"(strconv.ParseInt: parsing "-9223372036854775809": value out of range)"},
-      {"/shop?loc=%zz", R"(invalid URL escape "%zz")"},
-      {"/shop?sql_mode=%27ANSI%2", R"(invalid URL escape "%2")"},
-      {"/shop?connectionAttributes=a:%",
+      {"app@/shop?loc=%zz", R"(invalid URL escape "%zz")"},
+      {"app@/shop?sql_mode=%27ANSI%2", R"(invalid URL escape "%2")"},
+      {"app@/shop?connectionAttributes=a:%",
        R"(invalid connectionAttributes value: invalid URL escape "%")"},
-      {"/shop?serverPubKey=%4",
+      {"app@/shop?serverPubKey=%4",
        R"(invalid value for server pub key name: invalid URL escape "%4")"},
-      {"/shop?tls=%g1", R"(invalid value for TLS config name: invalid URL escape "%g1")"},
-      {"/shop?loc=..%2Fetc%2Fpasswd", "time: invalid location name"},
-      {"/shop?loc=%2Fetc%2Flocaltime", "time: invalid location name"},
-      {"/shop?loc=%5CUTC", "time: invalid location name"},
-      {"/shop?loc=Nowhere%2FLand", "unknown time zone Nowhere/Land"},
-      {"/shop?strict=true", "strict mode has been removed."},
-      {"/shop?strict=", "strict mode has been removed."},
-      {"/sh%zzop", R"(invalid dbname "sh%zzop": invalid URL escape "%zz")"},
-      {"/a\"b\t%", "invalid dbname \"a\\\"b\\t%\": invalid URL escape \"%\""},
-      {"/shop?interpolateParams=true&collation=gbk_chinese_ci",
+      {"app@/shop?tls=%g1", R"(invalid value for TLS config name: invalid URL escape "%g1")"},
+      {"app@/shop?loc=..%2Fetc%2Fpasswd", "time: invalid location name"},
+      {"app@/shop?loc=%2Fetc%2Flocaltime", "time: invalid location name"},
+      {"app@/shop?loc=%5CUTC", "time: invalid location name"},
+      {"app@/shop?loc=Nowhere%2FLand", "unknown time zone Nowhere/Land"},
+      {"app@/shop?strict=true", "strict mode has been removed."},
+      {"app@/shop?strict=", "strict mode has been removed."},
+      {"app@/sh%zzop", R"(invalid dbname "sh%zzop": invalid URL escape "%zz")"},
+      {"app@/a\"b\t%", "invalid dbname \"a\\\"b\\t%\": invalid URL escape \"%\""},
+      {"app@/shop?interpolateParams=true&collation=gbk_chinese_ci",
        "invalid DSN: interpolateParams can not be used with unsafe collations"},
-      {"/shop?collation=gb18030_unicode_520_ci&interpolateParams=1",
+      {"app@/shop?collation=gb18030_unicode_520_ci&interpolateParams=1",
        "invalid DSN: interpolateParams can not be used with unsafe collations"},
-      {"app@localhost/shop", "default addr for network 'localhost' unknown"},
+      // A network none of the known ones may be a piece of a secret.
+      {"app@localhost/shop", "default addr for network '***' unknown"},
       {"app@tcp4/shop", "default addr for network 'tcp4' unknown"},
-      {"/shop?tls=tRUE", "invalid value / unknown config name: tRUE"},
-      {"/shop?tls=custom+name%21", "invalid value / unknown config name: custom name!"},
-      {"/shop?tls=yes", "invalid value / unknown config name: yes"},
-      {"/shop?serverPubKey=my+key", "invalid value / unknown server pub key name: my key"},
+      {"app@/shop?tls=tRUE", "invalid value / unknown config name: tRUE"},
+      {"app@/shop?tls=custom+name%21", "invalid value / unknown config name: custom name!"},
+      {"app@/shop?tls=yes", "invalid value / unknown config name: yes"},
+      {"app@/shop?serverPubKey=my+key", "invalid value / unknown server pub key name: my key"},
   };
   for (const auto& c : cases) {
     const auto got = parseLink(c.input);
@@ -146,20 +147,20 @@ TEST(ParseLinkTest, FirstFaultInCheckingOrderIsReported) {
       {"app@tcp(db/shop?parseTime=maybe",
        "invalid DSN: network address not terminated (missing closing brace)"},
       // Parameters before the database name.
-      {"/sh%zzop?parseTime=maybe", "invalid bool value: maybe"},
+      {"app@/sh%zzop?parseTime=maybe", "invalid bool value: maybe"},
       // Parameters in the order written.
-      {"/shop?timeout=5&parseTime=maybe", R"(time: missing unit in duration "5")"},
-      {"/shop?parseTime=maybe&timeout=5", "invalid bool value: maybe"},
+      {"app@/shop?timeout=5&parseTime=maybe", R"(time: missing unit in duration "5")"},
+      {"app@/shop?parseTime=maybe&timeout=5", "invalid bool value: maybe"},
       // A bad value that a later piece would replace still fails.
-      {"/shop?compress=no&compress=1", "invalid bool value: no"},
+      {"app@/shop?compress=no&compress=1", "invalid bool value: no"},
       // The database name before normalisation.
-      {"app@localhost/sh%zzop?interpolateParams=1&collation=sjis_bin&tls=x",
+      {"app@tcp4/sh%zzop?interpolateParams=1&collation=sjis_bin&tls=x",
        R"(invalid dbname "sh%zzop": invalid URL escape "%zz")"},
       // Normalisation steps in their order.
-      {"app@localhost/shop?interpolateParams=1&collation=sjis_bin&tls=x",
+      {"app@tcp4/shop?interpolateParams=1&collation=sjis_bin&tls=x",
        "invalid DSN: interpolateParams can not be used with unsafe collations"},
-      {"app@localhost/shop?tls=x&serverPubKey=k", "default addr for network 'localhost' unknown"},
-      {"/shop?serverPubKey=k&tls=x", "invalid value / unknown config name: x"},
+      {"app@tcp4/shop?tls=x&serverPubKey=k", "default addr for network 'tcp4' unknown"},
+      {"app@/shop?serverPubKey=k&tls=x", "invalid value / unknown config name: x"},
   };
   for (const auto& c : cases) {
     const auto got = parseLink(c.input);
@@ -177,15 +178,15 @@ TEST(ParseLinkTest, BooleanForms) {
       {"0", false}, {"false", false}, {"FALSE", false}, {"False", false},
   };
   for (const auto& c : accepted) {
-    const std::string link =
-        "/shop?compress=" + std::string(c.value) + "&allowNativePasswords=" + std::string(c.value);
+    const std::string link = "app@/shop?compress=" + std::string(c.value) +
+                             "&allowNativePasswords=" + std::string(c.value);
     const LinkSettings got = parseOk(link);
     EXPECT_EQ(got.compress, c.want) << link;
     EXPECT_EQ(got.allowNativePasswords, c.want) << link;
   }
   const std::string_view rejected[] = {"", "yes", "no", "tRUE", "t", "2", " 1", "true ", "%31"};
   for (const auto value : rejected) {
-    const std::string link = "/shop?multiStatements=" + std::string(value);
+    const std::string link = "app@/shop?multiStatements=" + std::string(value);
     const auto got = parseLink(link);
     ASSERT_FALSE(got.has_value()) << link;
     EXPECT_EQ(got.error().message, "invalid bool value: " + std::string(value)) << link;
@@ -199,19 +200,19 @@ TEST(ParseLinkTest, TlsChoice) {
     bool want_fallback;
   } cases[] = {
       {"/shop", TlsChoice::kNone, false},
-      {"/shop?tls=", TlsChoice::kNone, false},
-      {"/shop?tls=false", TlsChoice::kNone, false},
-      {"/shop?tls=0", TlsChoice::kNone, false},
-      {"/shop?tls=true", TlsChoice::kVerified, false},
-      {"/shop?tls=1", TlsChoice::kVerified, false},
-      {"/shop?tls=True", TlsChoice::kVerified, false},
-      {"/shop?tls=skip-verify", TlsChoice::kUnverified, false},
-      {"/shop?tls=SKIP-VERIFY", TlsChoice::kUnverified, false},
-      {"/shop?tls=S\xe2\x84\xaaIP-VERIFY", TlsChoice::kUnverified, false},  // Kelvin sign
-      {"/shop?tls=preferred", TlsChoice::kPreferred, true},
-      {"/shop?tls=Preferred", TlsChoice::kPreferred, true},
-      {"/shop?tls=%74rue", TlsChoice::kVerified, false},  // decoded to "true"
-      {"/shop?tls=true&tls=false", TlsChoice::kNone, false},
+      {"app@/shop?tls=", TlsChoice::kNone, false},
+      {"app@/shop?tls=false", TlsChoice::kNone, false},
+      {"app@/shop?tls=0", TlsChoice::kNone, false},
+      {"app@/shop?tls=true", TlsChoice::kVerified, false},
+      {"app@/shop?tls=1", TlsChoice::kVerified, false},
+      {"app@/shop?tls=True", TlsChoice::kVerified, false},
+      {"app@/shop?tls=skip-verify", TlsChoice::kUnverified, false},
+      {"app@/shop?tls=SKIP-VERIFY", TlsChoice::kUnverified, false},
+      {"app@/shop?tls=S\xe2\x84\xaaIP-VERIFY", TlsChoice::kUnverified, false},  // Kelvin sign
+      {"app@/shop?tls=preferred", TlsChoice::kPreferred, true},
+      {"app@/shop?tls=Preferred", TlsChoice::kPreferred, true},
+      {"app@/shop?tls=%74rue", TlsChoice::kVerified, false},  // decoded to "true"
+      {"app@/shop?tls=true&tls=false", TlsChoice::kNone, false},
   };
   for (const auto& c : cases) {
     const LinkSettings got = parseOk(c.input);
@@ -219,7 +220,7 @@ TEST(ParseLinkTest, TlsChoice) {
     EXPECT_EQ(got.allowFallbackToPlaintext, c.want_fallback) << c.input;
   }
   // A decoded value is not lower-cased again.
-  const auto got = parseLink("/shop?tls=%53kip-verify");
+  const auto got = parseLink("app@/shop?tls=%53kip-verify");
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message, "invalid value / unknown config name: Skip-verify");
 }
@@ -257,10 +258,10 @@ TEST(ParseLinkTest, ParameterValues) {
 
 // The integer rules themselves are tested in text/integer_test.cpp.
 TEST(ParseLinkTest, MaxAllowedPacketRange) {
-  EXPECT_EQ(parseOk("/shop?maxAllowedPacket=+1024").maxAllowedPacket, 1024);
-  EXPECT_EQ(parseOk("/shop?maxAllowedPacket=-9223372036854775808").maxAllowedPacket,
+  EXPECT_EQ(parseOk("app@/shop?maxAllowedPacket=+1024").maxAllowedPacket, 1024);
+  EXPECT_EQ(parseOk("app@/shop?maxAllowedPacket=-9223372036854775808").maxAllowedPacket,
             std::numeric_limits<std::int64_t>::min());
-  const auto got = parseLink("/shop?maxAllowedPacket=+-5");
+  const auto got = parseLink("app@/shop?maxAllowedPacket=+-5");
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message, R"(strconv.ParseInt: parsing "+-5": invalid syntax)");
 }
@@ -270,14 +271,14 @@ TEST(ParseLinkTest, SessionSettingsAreDecodedAndLaterPiecesWin) {
     std::string_view input;
     std::map<std::string, std::string> want;
   } cases[] = {
-      {"/shop?sql_mode=%27ANSI%27&sql_mode=%27TRADITIONAL%27", {{"sql_mode", "'TRADITIONAL'"}}},
-      {"/shop?time_zone=%27%2B00:00%27&autocommit=1",
+      {"app@/shop?sql_mode=%27ANSI%27&sql_mode=%27TRADITIONAL%27", {{"sql_mode", "'TRADITIONAL'"}}},
+      {"app@/shop?time_zone=%27%2B00:00%27&autocommit=1",
        {{"time_zone", "'+00:00'"}, {"autocommit", "1"}}},
-      {"/shop?a=x+y&&b=&c&d=e=f", {{"a", "x y"}, {"b", ""}, {"d", "e=f"}}},
-      {"/shop?a%20b=1&Compress=1", {{"a%20b", "1"}, {"Compress", "1"}}},  // keys as written
-      {"/shop?=v", {{"", "v"}}},
-      {"/shop?strict&parseTime", {}},  // pieces without "=" are ignored
-      {"/shop?x=1?y=2", {{"x", "1?y=2"}}},
+      {"app@/shop?a=x+y&&b=&c&d=e=f", {{"a", "x y"}, {"b", ""}, {"d", "e=f"}}},
+      {"app@/shop?a%20b=1&Compress=1", {{"a%20b", "1"}, {"Compress", "1"}}},  // keys as written
+      {"app@/shop?=v", {{"", "v"}}},
+      {"app@/shop?strict&parseTime", {}},  // pieces without "=" are ignored
+      {"app@/shop?x=1?y=2", {{"x", "1?y=2"}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parseOk(c.input).SessionSettings, c.want) << c.input;
@@ -289,11 +290,11 @@ TEST(ParseLinkTest, TimeZoneNames) {
     std::string_view input;
     std::string want;
   } cases[] = {
-      {"/shop?loc=Europe%2FParis", "Europe/Paris"},
-      {"/shop?loc=UTC", "UTC"},
-      {"/shop?loc=Local", "Local"},
-      {"/shop?loc=", ""},
-      {"/shop?loc=America%2FNew_York", "America/New_York"},
+      {"app@/shop?loc=Europe%2FParis", "Europe/Paris"},
+      {"app@/shop?loc=UTC", "UTC"},
+      {"app@/shop?loc=Local", "Local"},
+      {"app@/shop?loc=", ""},
+      {"app@/shop?loc=America%2FNew_York", "America/New_York"},
   };
   for (const auto& c : cases) EXPECT_EQ(parseOk(c.input).loc, c.want) << c.input;
 }
@@ -312,20 +313,27 @@ TEST(ParseLinkTest, MessagesHideWhatMayBeTheLogin) {
     std::string_view link;
     std::string want;
   } cases[] = {
-      // No "@": a network name holding ":" is a login missing its "@".
+      // Neither "@" nor "(": a key, a token or a key=value list, hidden whole.
       {"tabulon:Zq7Pwd/x?tls=Secret", "default addr for network '***' unknown"},
       {"tabulon:Zq7Pwd/x?parseTime=Secret", "invalid bool value: ***"},
+      {"nowhere/x", "default addr for network '***' unknown"},
+      {"/Zq7Pwd?parseTime=Secret", "invalid bool value: ***"},
+      {"AKIAZQ7/wJalrXUtnFEMI/K7MDENG?loc=bPxRfiCY", "unknown time zone ***"},
+      // A network none of the known ones: a URL, a login missing its "@".
       {"tabulon:Zq7(Pwd)/x?sql_mode=%zz", "invalid URL escape \"***\""},
-      // Without ":" there is no login to hide.
-      {"nowhere/x", "default addr for network 'nowhere' unknown"},
-      // A password holding "/" moves the split into it.
-      {"u:Zq7/Pwd?loc=Ab%2Fc@tcp(h:1)", "unknown time zone ***@tcp(h:1)"},
-      {"u:Zq7(x)/Pwd?tls=Ab%2F@h", "invalid value / unknown config name: ***@h"},
-      {"u:Zq7/Pw%zzd@h", "invalid dbname \"***@h\": invalid URL escape \"***\""},
-      {"u:Zq7/Pwd?timeout=1Secret@h", "time: unknown unit \"***@h\" in duration \"***@h\""},
+      {"mysql://u:Zq7Pwd@db.example/shop?parseTime=Secret", "invalid bool value: ***"},
+      {"u:Zq7@Pwd/shop?tls=x", "default addr for network '***' unknown"},
+      // A password holding "/" moves the split into it; the last "@" after
+      // the last "/" may end the password, so nothing after it shows.
+      {"u:Zq7/Pwd?loc=Ab%2Fc@tcp(h:1)", "unknown time zone ***"},
+      {"u:Zq7(x)/Pwd?tls=Ab%2F@h", "invalid value / unknown config name: ***"},
+      {"u:Zq7/Pw%zzd@h", "invalid dbname \"***\": invalid URL escape \"***\""},
+      {"u:Zq7/Pwd?timeout=1Secret@h", "time: unknown unit \"***\" in duration \"***\""},
       {"u:Zq7/Pwd?timeTruncate=Secret@h",
-       "invalid timeTruncate value: ***@h, error: time: invalid duration \"***@h\""},
-      {"u:Zq7/Pwd?maxAllowedPacket=9@h", "strconv.ParseInt: parsing \"***@h\": invalid syntax"},
+       "invalid timeTruncate value: ***, error: time: invalid duration \"***\""},
+      {"u:Zq7/Pwd?maxAllowedPacket=9@h", "strconv.ParseInt: parsing \"***\": invalid syntax"},
+      // The login of a readable string hides; the rest shows.
+      {"u:Zq7Pwd@tcp(h:1)/db?parseTime=x", "invalid bool value: x"},
       // A value after the last "@" shows as written.
       {"u:p@tcp(h:1)/db?readTimeout=5x", "time: unknown unit \"x\" in duration \"5x\""},
   };
@@ -344,7 +352,12 @@ TEST(ParseLinkTest, SettingsSayWhatSetUpMessagesHide) {
   const auto mistyped = parseOk("u:Zq7(x)/P%41wd?collation=Secret@tcp(h:1)");
   EXPECT_TRUE(mistyped.shown.location_hidden);
   EXPECT_EQ(mistyped.shown.database, "***");
-  EXPECT_EQ(mistyped.shown.collation, "***@tcp(h:1)");
+  EXPECT_EQ(mistyped.shown.collation, "***");
+  // An "@" after the last "/" may end a password: nothing after it shows
+  // as the database name.
+  const auto missing_address = parseOk("tcp(h)/Pw@Secret");
+  EXPECT_EQ(missing_address.DatabaseName, "Pw@Secret");
+  EXPECT_EQ(missing_address.shown.database, "***");
 }
 
 TEST(RedactionTest, ShowsPiecesOfTheTextItCovers) {

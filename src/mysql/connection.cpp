@@ -1,7 +1,9 @@
 #include "mysql/connection.hpp"
 
 #include <errmsg.h>
+#include <errno.h>
 #include <mysqld_error.h>
+#include <poll.h>
 
 #include <vector>
 
@@ -146,6 +148,20 @@ Result<void> Connection::preparedQuery(std::string_view sql,
     return std::unexpected(statementFailure(stmt, limits.timedOut()));
   }
   return readRows(stmt, limits, on_row);
+}
+
+bool Connection::closedByServer() const {
+  if (!mysql_) return true;
+  const my_socket fd = mysql_get_socket(mysql_.get());
+  if (fd < 0) return true;
+  pollfd probe{.fd = fd, .events = POLLIN | POLLRDHUP, .revents = 0};
+  int ready;
+  do {
+    ready = ::poll(&probe, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  // Between statements nothing is due from the server: any readable byte,
+  // an end of stream or an error means the connection is gone.
+  return ready != 0;
 }
 
 Result<void> Connection::queryKept(std::string_view sql, std::span<const std::string_view> params,

@@ -81,6 +81,12 @@ class Connection {
   // False once a failure has closed the connection.
   bool isOpen() const { return mysql_ != nullptr; }
 
+  // True when the server has closed its end of an idle connection, or sent
+  // something nobody asked for (a server only does that while going away:
+  // wait_timeout, KILL, shutdown). Looks at the socket without reading or
+  // waiting; meant for a connection between statements.
+  bool closedByServer() const;
+
   void setMaxPacket(std::int64_t max_packet) { options_.max_packet = max_packet; }
 
   // Records that "SET NAMES `charset`" succeeded, so that parameters are

@@ -149,6 +149,61 @@ TEST(WholeFileTest, AWriteStoppedByTheFileSizeLimitLeavesTheOldFileAndNoTemporar
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"wide.go"});
 }
 
+// A rename would leave the other names of a hard-linked file with the old
+// content: such a file is rewritten through its own inode, and a write that
+// cannot fit changes neither name.
+TEST(WholeFileTest, AHardLinkedFileIsRewrittenInPlaceAndKeepsItsLinks) {
+  TempDir dir;
+  const std::string path = dir.path() + "/user_info.go";
+  const std::string other = dir.path() + "/kept_name";
+  writeFile(path, std::string(50000, 'o'));
+  ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  const Result<void> got = writeWholeFile(path, kModel);
+  ASSERT_TRUE(got.has_value()) << got.error().message;
+  struct stat after;
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(readFile(other), std::string(kModel));
+
+  // Past the file-size limit nothing is written at all.
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 100000;
+  ignoreFileSizeSignal();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const Result<void> too_large = writeWholeFile(path, largeText());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  ASSERT_FALSE(too_large.has_value());
+  EXPECT_EQ(too_large.error().message, "write " + path + ": file too large");
+  EXPECT_EQ(readFile(other), std::string(kModel));
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"kept_name", "user_info.go"}));
+}
+
+// Root regenerating another user's file leaves it that user's, with its
+// permission bits.
+TEST(WholeFileTest, AReplacedFileKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  TempDir dir;
+  const std::string path = dir.path() + "/user_info.go";
+  writeFile(path, "old");
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  const Result<void> got = writeWholeFile(path, kModel);
+  ASSERT_TRUE(got.has_value()) << got.error().message;
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_EQ(readFile(path), std::string(kModel));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"user_info.go"});
+}
+
 TEST(WholeFileTest, FailedOpenCreatesNothing) {
   TempDir dir;
   const std::string missing_dir = dir.path() + "/missing";

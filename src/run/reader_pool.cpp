@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "output/temporary_files.hpp"
+
 namespace tabulon {
 namespace {
 
@@ -28,6 +30,9 @@ ReaderPool::ReaderPool(SchemaSource& schema, std::string_view link, std::string_
       window_(2 * static_cast<std::size_t>(std::max(jobs, 1))) {
   const std::size_t threads = std::min(tables_.size(), static_cast<std::size_t>(std::max(jobs, 1)));
   threads_.reserve(threads);
+  // The readers leave SIGINT, SIGTERM and SIGHUP to this thread, which
+  // writes the files and so knows which temporary file to remove.
+  const InterruptsBlocked blocked;
   for (std::size_t k = 0; k < threads; ++k) threads_.emplace_back([this] { work(); });
 }
 
@@ -100,6 +105,15 @@ std::optional<Result<TableDescription>> ReaderPool::read(ColumnReader& reader, s
                                                          WarningSink& warnings, bool& counted_open,
                                                          std::unique_lock<std::mutex>& lock) {
   if (!reader.isConnected()) {
+    // A kept connection the server closed while it sat idle is no longer
+    // counted; the set-up below replaces it, and the table is read on the
+    // new one.
+    if (counted_open) {
+      lock.lock();
+      --open_;
+      counted_open = false;
+      lock.unlock();
+    }
     auto up = connect(reader, warnings, lock);
     if (!up) return std::nullopt;
     if (!*up) return Result<TableDescription>(std::unexpected(std::move(up->error())));

@@ -38,7 +38,10 @@ struct TableRead {
 //
 // Faults, table by table as a run without threads has them: a table whose
 // read fails gets that error, and a broken connection is set up anew for
-// the thread's next table; a set-up that fails fails its table. Except: a
+// the thread's next table; a set-up that fails fails its table. A kept
+// connection that the server closed while idle (wait_timeout) is found by
+// the reader's check before its next table (checkConnLiveness) and replaced
+// like a broken one, so that table is read on the new connection. Except: a
 // set-up refused for the server's connection limit while another thread has
 // a connection open ends its thread, and its table goes to another thread,
 // after one warning (the first such refusal only).

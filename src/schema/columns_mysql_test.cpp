@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "support/printers.hpp"
 #include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
@@ -20,8 +23,9 @@ testing::RecordedWarnings& warnings() {
   return recorded;
 }
 
-Database sandboxDatabase(const std::string& db) {
+Database sandboxDatabase(const std::string& db, bool check_liveness = true) {
   LinkSettings s;
+  s.checkConnLiveness = check_liveness;
   s.User = sandbox()->user;
   s.Password = sandbox()->password;
   s.Network = "unix";
@@ -91,8 +95,9 @@ std::string firstValue(Database& db, std::string_view sql) {
 }
 
 // One connection reads table after table with the statement prepared once;
-// a killed connection fails the read it was doing and the next read sets up
-// a new one, with the statement prepared again.
+// a connection killed while idle is found closed before the next read, which
+// sets up a new one, with the statement prepared again; unchecked, it fails
+// the read it is used for, and the next read sets up a new one.
 TEST(GetColumnsKeptTest, OneStatementServesEveryTableAndSurvivesAKilledConnection) {
   ASSERT_NE(sandbox(), nullptr);
   const std::string comment(300, 'c');  // longer than a row buffer holds inline
@@ -117,20 +122,39 @@ TEST(GetColumnsKeptTest, OneStatementServesEveryTableAndSurvivesAKilledConnectio
   EXPECT_EQ(firstValue(db, "SHOW SESSION STATUS LIKE 'Com_stmt_prepare'"),
             std::to_string(1 + reads.size()));
 
+  // Killed while idle: the check before the next read finds it closed, and
+  // the read runs on a new connection.
   testing::runSql("KILL " + firstValue(db, "SELECT CONNECTION_ID()"));
+  for (int i = 0; i < 200 && db.isConnected(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(db.isConnected());
   warnings().lines.clear();
-  auto lost = getColumnsKept(db, database, "a");
+  auto replaced = getColumnsKept(db, database, "a");
+  ASSERT_TRUE(replaced) << replaced.error().message;
+  EXPECT_EQ(replaced->size(), 2u);
+  EXPECT_TRUE(warnings().lines.empty());
+
+  // Unchecked (checkConnLiveness=false), the killed connection fails the
+  // read it is used for.
+  Database unchecked = sandboxDatabase(database, false);
+  ASSERT_TRUE(getColumnsKept(unchecked, database, "b"));
+  testing::runSql("KILL " + firstValue(unchecked, "SELECT CONNECTION_ID()"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(unchecked.isConnected());
+  warnings().lines.clear();
+  auto lost = getColumnsKept(unchecked, database, "a");
   ASSERT_FALSE(lost);
   // A failed write or a failed read, as the library happens to notice it.
   EXPECT_TRUE(lost.error().message == "bad connection" ||
               lost.error().message == "invalid connection")
       << lost.error().message;
-  EXPECT_FALSE(db.isConnected());
+  EXPECT_FALSE(unchecked.isConnected());
   warnings().lines.clear();
-  auto again = getColumnsKept(db, database, "c");
+  auto again = getColumnsKept(unchecked, database, "c");
   ASSERT_TRUE(again) << again.error().message;
   EXPECT_EQ(again->size(), 2u);
-  EXPECT_TRUE(db.isConnected());
+  EXPECT_TRUE(unchecked.isConnected());
 }
 
 TEST(DescribeTableTest, FullDetailAddsTypeCommentAndSpellingForThisTableOnly) {

@@ -10,11 +10,18 @@ Result<Database> openDatabase(std::string_view link, WarningSink& warnings) {
   return Database(std::move(*settings), warnings);
 }
 
+bool Database::isConnected() const {
+  if (!connection_ || !connection_->isOpen()) return false;
+  return !(used_ && settings_.checkConnLiveness && connection_->closedByServer());
+}
+
 Result<Connection*> Database::connection() {
-  // A failed read or write closed the connection; the next statement sets
-  // up a new one, like a set-up that failed.
-  if (connection_ && !connection_->isOpen()) connection_.reset();
+  // A failed read or write closed the connection, or the server closed it
+  // while idle; the next statement sets up a new one, like a set-up that
+  // failed.
+  if (connection_ && !isConnected()) connection_.reset();
   if (!connection_) {
+    used_ = false;
     auto connected = setUpConnection(settings_, *warnings_);
     if (!connected) return std::unexpected(connected.error());
     connection_.emplace(std::move(*connected));
@@ -32,12 +39,14 @@ Result<void> Database::queryKept(std::string_view sql, std::span<const std::stri
                                  const RowSink& on_row) {
   auto conn = connection();
   if (!conn) return std::unexpected(conn.error());
+  used_ = true;
   return (*conn)->queryKept(sql, params, on_row);
 }
 
 Result<void> Database::query(std::string_view sql, const RowSink& on_row) {
   auto conn = connection();
   if (!conn) return std::unexpected(conn.error());
+  used_ = true;
   return (*conn)->query(sql, on_row);
 }
 
@@ -46,6 +55,7 @@ Result<void> Database::queryWithParams(std::string_view sql,
                                        const RowSink& on_row) {
   auto conn = connection();
   if (!conn) return std::unexpected(conn.error());
+  used_ = true;
   return (*conn)->queryWithParams(sql, params, on_row);
 }
 

@@ -34,12 +34,16 @@ class Database {
                                        std::span<const std::string_view> params,
                                        const RowSink& on_row);
 
-  // Sets up the handle's connection when it has none (none yet, or the last
-  // one failed); fails with the set-up's error (see setUpConnection).
+  // Sets up the handle's connection when it has none (none yet, the last
+  // one failed, or the server closed it while idle); fails with the
+  // set-up's error (see setUpConnection).
   [[nodiscard]] Result<void> connect();
 
-  // True while the handle has a usable connection.
-  bool isConnected() const { return connection_ && connection_->isOpen(); }
+  // True while the handle has a usable connection. With checkConnLiveness
+  // (the default), a connection that has run a statement is checked before
+  // it counts as usable, so that one the server closed while it sat idle
+  // (wait_timeout) is replaced by the next statement instead of failing it.
+  bool isConnected() const;
 
   const LinkSettings& settings() const { return settings_; }
 
@@ -51,6 +55,7 @@ class Database {
   LinkSettings settings_;
   WarningSink* warnings_;
   std::optional<Connection> connection_;
+  bool used_ = false;  // the connection has run a statement
 };
 
 // Parses `link` and returns a handle that holds the settings and no

@@ -158,6 +158,11 @@ TEST(PortableBinaryTest, SandboxLoginsFromABareRoot) {
       want);
 }
 
+// caching_sha2_password's full exchange through the server's RSA key, with
+// `tls=preferred` against a server without TLS: going on in plain text is
+// allowed only where the internals guard is on (it must keep the library
+// from sending the password as if encrypted), so this also shows that the
+// binary took its built-in library for the series it was checked against.
 // The fake server answers every query with the same rows: the listing
 // takes each row's first value as a table name, and the one table the
 // configuration picks gets all rows as its columns.
@@ -184,7 +189,8 @@ TEST(PortableBinaryTest, CachingSha2FullAuthenticationThroughTheFakeServer) {
   const std::string config =
       R"({"output_dir": "out", "module_name": "example/app", "db_list": [{"pkg": "model", )"
       R"("const": "AppDb", "db_name": "shop", "table": ["id"], "link": ")" +
-      link("fakeuser", password, server.port(), "shop", "?maxAllowedPacket=4194304") + R"("}]})";
+      link("fakeuser", password, server.port(), "shop", "?maxAllowedPacket=4194304&tls=preferred") +
+      R"("}]})";
   expectSameAsDebianBuild("caching_sha2_password", config, generatedLines("shop", {"id"}));
   // Both builds logged in through the server's RSA key: the password never
   // crossed in clear.

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libmariadb-dev libssl-dev libicu-dev nlohmann-json3-dev libdtl-dev tzdata
+  libmariadb-dev libssl-dev libicu-dev zlib1g-dev nlohmann-json3-dev libdtl-dev tzdata
   libgtest-dev libgmock-dev googletest
   mariadb-server mariadb-client openssl
   golang-go golang-github-go-sql-driver-mysql-dev golang-github-jinzhu-inflection-dev

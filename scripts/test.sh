@@ -75,6 +75,37 @@ for dir in build build-asan; do
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 || status=1
 done
 
+# ---- portable binary -------------------------------------------------------
+# The self-contained binary and its tarball, linked from build-release's
+# objects (scripts/portable.sh with that directory); then what it must show:
+# the C library as its only shared dependency, no glibc symbol newer than
+# 2.34, a tarball of at most 20 MB with the licences, the package carrying
+# them too; and its logins from a bare root (needs root for chroot).
+echo "== portable"
+tarball=$(bash scripts/portable.sh build-release | tail -1)
+cmake --build build-release -j "$jobs" --target portable_tests
+portable_bin=build-release/portable/bin/tabulon
+portable_fail() { echo "portable: $*" >&2; status=1; }
+glibc=$(objdump -T "$portable_bin" | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -1)
+[ "$(printf '%s\nGLIBC_2.34\n' "$glibc" | sort -V | tail -1)" = GLIBC_2.34 ] ||
+  portable_fail "needs $glibc, more than GLIBC_2.34"
+others=$(ldd "$portable_bin" | grep -vE '^\s*(linux-vdso\.so|/lib64/ld-linux-x86-64\.so|lib(c|m|pthread|dl|rt)\.so)' || true)
+[ -z "$others" ] || portable_fail "links more than the C library: $others"
+size=$(stat -c %s "$tarball")
+[ "$size" -le $((20 * 1024 * 1024)) ] || portable_fail "tarball of $size bytes, more than 20 MB"
+listing=$(tar -tzf "$tarball")
+for f in bin/tabulon share/man/man1/tabulon.1.gz share/doc/tabulon/README.md \
+  share/doc/tabulon/LICENSE share/doc/tabulon/licenses/mariadb-connector-c.LGPL-2.1 \
+  share/doc/tabulon/licenses/openssl.copyright share/doc/tabulon/licenses/icu.copyright \
+  share/doc/tabulon/licenses/zlib.copyright share/doc/tabulon/licenses/gcc-runtime.copyright; do
+  grep -qx "$f" <<<"$listing" || portable_fail "$f missing from $tarball"
+done
+grep -q 'usr/share/doc/tabulon/licenses/openssl.copyright$' <<<"$(dpkg-deb -c "$deb")" ||
+  portable_fail "the package lacks the licences"
+echo "portable: $tarball ($size bytes, highest symbol $glibc)"
+ctest --test-dir build-release -L portable --output-on-failure --timeout 300 || status=1
+# ---- end of portable binary ------------------------------------------------
+
 # A short fuzz pass over every target, the same on every run (fixed seeds and
 # the committed corpus); scripts/fuzz.sh without TABULON_FUZZ_RUNS runs
 # longer random ones.

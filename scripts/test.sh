@@ -63,16 +63,24 @@ MANWIDTH=80 man -l "$scratch/usr/share/man/man1/tabulon.1.gz" </dev/null 2>&1 |
 rm -rf "$scratch"
 echo "package: $deb (Depends: $depends)"
 
-start_sandbox tabulon-sandbox
-# The Go tests compile GORM once into this cache and reuse it.
-export TABULON_GOCACHE=$sandbox/gocache
-
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
+# Tests whose labels say they need no server run before there is one, and
+# the unit tests without the binary either, so that every label is true.
+# The Go tests compile GORM once into this cache and reuse it.
+export TABULON_GOCACHE=$root/build/gocache
 for dir in build build-asan; do
-  echo "== ctest in $dir"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 || status=1
+  echo "== ctest in $dir: unit and e2e tests, with no server"
+  TABULON_TEST_BINARY=/nonexistent/tabulon \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 -L unit || status=1
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 -L e2e -LE server || status=1
+done
+
+start_sandbox tabulon-sandbox
+for dir in build build-asan; do
+  echo "== ctest in $dir: tests that need the server"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 -L server || status=1
 done
 
 # ---- portable binary -------------------------------------------------------
@@ -104,6 +112,9 @@ grep -q 'usr/share/doc/tabulon/licenses/openssl.copyright$' <<<"$(dpkg-deb -c "$
   portable_fail "the package lacks the licences"
 echo "portable: $tarball ($size bytes, highest symbol $glibc)"
 ctest --test-dir build-release -L portable --output-on-failure --timeout 300 || status=1
+# The end-to-end tests once more, against the portable binary.
+TABULON_TEST_BINARY=$PWD/$portable_bin \
+  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 -L e2e || status=1
 # ---- end of portable binary ------------------------------------------------
 
 # A short fuzz pass over every target, the same on every run (fixed seeds and

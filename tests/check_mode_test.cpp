@@ -14,8 +14,8 @@ namespace {
 using ::testing::HasSubstr;
 
 RunResult check(const std::string& dir, bool diff = false) {
-  if (diff) return runProgram({TABULON_BINARY, "--check", "--diff"}, dir);
-  return runProgram({TABULON_BINARY, "--check"}, dir);
+  if (diff) return runProgram({tabulonBinary(), "--check", "--diff"}, dir);
+  return runProgram({tabulonBinary(), "--check"}, dir);
 }
 
 // Every file under `dir` with its content, so that a check can be shown to

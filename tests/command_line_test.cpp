@@ -24,7 +24,7 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 RunResult runArgs(const std::vector<std::string>& args, const std::string& dir) {
-  std::vector<std::string> argv = {TABULON_BINARY};
+  std::vector<std::string> argv = {tabulonBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProgram(argv, dir);
 }

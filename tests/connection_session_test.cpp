@@ -335,7 +335,7 @@ TEST(ConnectionSessionTest, NothingComesFromTheEnvironment) {
       writeFile(dir.path() + "/tabulon.json", config);
       std::vector<std::string> argv = {"/usr/bin/env"};
       if (with_environment) argv.insert(argv.end(), hostile.begin(), hostile.end());
-      argv.push_back(TABULON_BINARY);
+      argv.push_back(tabulonBinary());
       const RunResult r = runProgram(argv, dir.path());
       EXPECT_EQ(r.status, 1) << r.err;
       outputs[with_environment] = r.out + stripTimestamps(r.err);

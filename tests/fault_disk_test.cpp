@@ -61,7 +61,7 @@ TEST(FaultDiskTest, AModelFileThatCannotBeWrittenFailsThatTableAndTheRunGoesOn) 
   writeFile(dir.path() + "/out/model/b.go", old_model);
   // 8 blocks of 512 or 1024 bytes, whichever the shell counts in.
   const RunResult r =
-      runProgram({"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\"", TABULON_BINARY}, dir.path());
+      runProgram({"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\"", tabulonBinary()}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, generatedLines(db, {"a", "c"}));
   EXPECT_EQ(stripTimestamps(r.err),
@@ -215,7 +215,7 @@ TEST(FaultDiskTest, WhatIsNoModelFileFailsItsTableAtOnceInBothModes) {
     const std::string failure =
         "Failed to generate model for table b: open out/model/b.go: " + std::string(odd.failure) +
         "\n";
-    const RunResult checked = runProgram({TABULON_BINARY, "--check"}, dir);
+    const RunResult checked = runProgram({tabulonBinary(), "--check"}, dir);
     const bool regular = std::string(odd.failure).empty();
     EXPECT_EQ(checked.status, regular ? 1 : 3) << odd.name;
     EXPECT_EQ(checked.out, regular ? "changed out/model/b.go\n"
@@ -249,7 +249,7 @@ TEST(FaultDiskTest, ATabulonJsonThatIsNoRegularFileIsUnreadableInBothModes) {
                                   ? "read tabulon.json: file too large"
                                   : "open tabulon.json: " + std::string(odd.config_failure);
     for (const bool check : {false, true}) {
-      const RunResult r = check ? runProgram({TABULON_BINARY, "--check"}, dir) : runTabulon(dir);
+      const RunResult r = check ? runProgram({tabulonBinary(), "--check"}, dir) : runTabulon(dir);
       EXPECT_EQ(r.status, 2) << odd.name;
       EXPECT_THAT(r.err, ::testing::StartsWith("panic: read config file error\n\n" + cause + "\n"))
           << odd.name;
@@ -263,7 +263,7 @@ TEST(FaultDiskTest, ATabulonJsonThatIsNoRegularFileIsUnreadableInBothModes) {
 RunResult runTabulonAsNobody(const std::string& dir, const std::vector<std::string>& args = {}) {
   const std::string binary = dir + "/bin/tabulon";
   std::filesystem::create_directories(dir + "/bin");
-  std::filesystem::copy_file(TABULON_BINARY, binary);
+  std::filesystem::copy_file(tabulonBinary(), binary);
   std::filesystem::permissions(
       binary, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
@@ -450,7 +450,7 @@ TEST(FaultDiskTest, ASignalDuringAWriteLeavesNoTemporaryFile) {
                                            "trace=write",
                                            "-e",
                                            "inject=write:delay_enter=300000",
-                                           TABULON_BINARY};
+                                           tabulonBinary()};
     std::vector<char*> raw;
     for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
     raw.push_back(nullptr);
@@ -518,7 +518,7 @@ TEST(FaultDiskTest, AFullRunOverManyTablesNeedsFewDescriptorsAndOneConnectionAtA
   // descriptor or connection left open per table would exhaust them long
   // before the last table.
   const RunResult r =
-      runProgram({"/bin/sh", "-c", "ulimit -n 32 && exec \"$0\"", TABULON_BINARY}, dir.path());
+      runProgram({"/bin/sh", "-c", "ulimit -n 32 && exec \"$0\"", tabulonBinary()}, dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   int generated = 0;

@@ -53,7 +53,7 @@ struct Case {
 std::string expectNoSecret(const Case& c, const std::string& dir, bool check) {
   writeFile(dir + "/blocker", "a regular file");
   writeFile(dir + "/tabulon.json", singleEntryConfig(c.link, "x", c.output_dir));
-  const RunResult r = check ? runProgram({TABULON_BINARY, "--check"}, dir) : runTabulon(dir);
+  const RunResult r = check ? runProgram({tabulonBinary(), "--check"}, dir) : runTabulon(dir);
   const std::string mode = check ? " (--check)" : "";
   EXPECT_EQ(r.status, check ? 3 : c.status) << c.name << mode << "\n" << r.err << r.out;
   EXPECT_NE(r.err, "") << c.name << mode << ": the path printed nothing";
@@ -200,7 +200,7 @@ TEST(FaultSecretsTest, MistypedLinksNeverShowAPartOfThePassword) {
     // name (which such a link puts inside the password) hides it too.
     for (const bool check : {false, true}) {
       const RunResult r =
-          check ? runProgram({TABULON_BINARY, "--check"}, dir.path()) : runTabulon(dir.path());
+          check ? runProgram({tabulonBinary(), "--check"}, dir.path()) : runTabulon(dir.path());
       EXPECT_EQ(r.status, check ? 3 : 1) << c.link;
       EXPECT_EQ(stripTimestamps(r.err), "Failed to get tables:" + c.want + "\n") << c.link;
       for (const std::string& part : {first, second, std::string("Kes"), std::string("trel")}) {
@@ -239,7 +239,7 @@ TEST(FaultSecretsTest, LinksFromTheEnvironmentNeverShowThePassword) {
                 R"({"pkg": "model", "const": "AppDb", "db_name": "x", )"
                 R"("link_env": "TABULON_TEST_SECRET_LINK"}]})");
       const RunResult r =
-          check ? runProgram({TABULON_BINARY, "--check"}, dir.path()) : runTabulon(dir.path());
+          check ? runProgram({tabulonBinary(), "--check"}, dir.path()) : runTabulon(dir.path());
       const std::string shown = link.value_or("(unset)");
       EXPECT_EQ(r.status, check ? 3 : 1) << shown << "\n" << r.err;
       EXPECT_THAT(r.err, HasSubstr("Failed to get tables:")) << shown;
@@ -282,7 +282,7 @@ TEST(FaultSecretsTest, ValuesThatAreNoConnectionStringsNeverShow) {
                 R"({"pkg": "model", "const": "AppDb", "db_name": "x", )"
                 R"("link_env": "TABULON_TEST_SECRET_LINK"}]})");
       const RunResult r =
-          check ? runProgram({TABULON_BINARY, "--check"}, dir.path()) : runTabulon(dir.path());
+          check ? runProgram({tabulonBinary(), "--check"}, dir.path()) : runTabulon(dir.path());
       EXPECT_EQ(r.status, check ? 3 : 1) << value << "\n" << r.err;
       EXPECT_THAT(r.err, HasSubstr("Failed to get tables:")) << value;
       for (const std::string& piece : pieces(value == values[5] ? "Kv9/Sx3@Qw7Rm" : secret)) {

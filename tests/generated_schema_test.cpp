@@ -370,7 +370,7 @@ void checkRound(unsigned long seed, int random_tables, const ModelStyle& model_s
   // So do runs that read over several connections at once.
   for (const char* jobs : {"1", "4"}) {
     std::filesystem::remove_all(module.root() + "/model");
-    const RunResult with_jobs = runProgram({TABULON_BINARY, "--jobs", jobs}, dir.path());
+    const RunResult with_jobs = runProgram({tabulonBinary(), "--jobs", jobs}, dir.path());
     EXPECT_EQ(with_jobs.status, first.status) << jobs;
     EXPECT_EQ(with_jobs.out, first.out) << jobs;
     EXPECT_EQ(readOutcomes(with_jobs, tables), outcomes) << jobs;

@@ -30,7 +30,7 @@ RunResult runWith(const std::string& dir, const std::vector<std::string>& args,
                   const std::vector<std::string>& env = {}) {
   std::vector<std::string> argv = {"/usr/bin/env"};
   argv.insert(argv.end(), env.begin(), env.end());
-  argv.push_back(TABULON_BINARY);
+  argv.push_back(tabulonBinary());
   argv.insert(argv.end(), args.begin(), args.end());
   return runProgram(argv, dir);
 }
@@ -314,7 +314,7 @@ RunResult runWithStalledOutput(const std::string& dir, const std::vector<std::st
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<std::string> argv = {TABULON_BINARY};
+  std::vector<std::string> argv = {tabulonBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());

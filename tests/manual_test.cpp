@@ -142,7 +142,7 @@ class ManualTest : public ::testing::Test {
 
 TEST_F(ManualTest, DescribesExactlyTheOptionsOfHelp) {
   TempDir dir;
-  const RunResult help = runProgram({TABULON_BINARY, "--help"}, dir.path());
+  const RunResult help = runProgram({tabulonBinary(), "--help"}, dir.path());
   ASSERT_EQ(help.status, 0) << help.err;
   const std::set<std::string> listed = helpOptions(help.out);
   ASSERT_TRUE(listed.contains("--check")) << help.out;

@@ -256,7 +256,12 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::string& di
   return result;
 }
 
-RunResult runTabulon(const std::string& dir) { return runProgram({TABULON_BINARY}, dir); }
+const char* tabulonBinary() {
+  const char* chosen = std::getenv("TABULON_TEST_BINARY");
+  return chosen != nullptr && *chosen != '\0' ? chosen : TABULON_BINARY;
+}
+
+RunResult runTabulon(const std::string& dir) { return runProgram({tabulonBinary()}, dir); }
 
 std::string singleEntryConfig(const std::string& link, const std::string& db_name,
                               const std::string& output_dir) {

@@ -85,7 +85,11 @@ struct RunResult {
 // its exit status and both output streams.
 RunResult runProgram(const std::vector<std::string>& argv, const std::string& dir);
 
-// Runs the built tabulon binary in `dir`.
+// The tabulon binary the tests run: the one this build made, or the one
+// TABULON_TEST_BINARY names (the portable binary, say).
+const char* tabulonBinary();
+
+// Runs tabulonBinary() in `dir`.
 RunResult runTabulon(const std::string& dir);
 
 // A tabulon.json with one entry: package "model", constant "AppDb", module

@@ -44,9 +44,11 @@ int main(int argc, char** argv) {
   DiskFileStore files;
   ProcessConsole console;
   if (line->mode == Mode::kCheck) {
-    return runCheck({.diff = line->diff, .jobs = line->jobs}, schema, files, console);
+    return runCheck({.diff = line->diff, .jobs = line->jobs, .prune = line->prune}, schema, files,
+                    console);
   }
   // A file past the size limit fails its write instead of ending the run.
   ignoreFileSizeSignal();
-  return runTabulon(schema, files, console, line->jobs);
+  return runTabulon(schema, files, console,
+                    {.jobs = line->jobs, .strict = line->strict, .prune = line->prune});
 }

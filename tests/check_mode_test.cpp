@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -115,7 +116,9 @@ TEST(CheckModeTest, WarnsAboutConfigurationMistakes) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
   const std::string db = testDb("check_warn");
+  const std::string other = testDb("check_warn_other");
   createDatabase(db, "CREATE TABLE Users (id INT); CREATE TABLE users (id INT);");
+  createDatabase(other, "CREATE TABLE Users (id INT); CREATE TABLE users (id INT);");
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json",
             R"({"ouput_dir": "x", "output_dir": "out", "module_name": "example/app", )"
@@ -126,8 +129,8 @@ TEST(CheckModeTest, WarnsAboutConfigurationMistakes) {
                 R"(["Users", "users", "nope"], "link": ")" +
                 s->tcpLink(db) +
                 R"("},)"
-                R"({"pkg": "model", "const": "Db", "db_name": "shown", "tables": [], "link": ")" +
-                s->tcpLink(db) + R"("}]})");
+                R"({"pkg": "model", "const": "Db", "db_name": ")" +
+                other + R"(", "tables": [], "link": ")" + s->tcpLink(db) + R"("}]})");
   const RunResult r = check(dir.path());
   EXPECT_EQ(r.status, 1) << r.err;  // the models are missing
   EXPECT_EQ(r.out,
@@ -135,8 +138,10 @@ TEST(CheckModeTest, WarnsAboutConfigurationMistakes) {
             "warning: tabulon.json: unknown key comment\n"
             "warning: tabulon.json: unknown key db_list[0].dbname (did you mean db_name?)\n"
             "warning: tabulon.json: unknown key db_list[1].tables (did you mean table?)\n"
-            "warning: tabulon.json: db_list[1].db_name \"shown\" differs from the database "
-            "\"" +
+            "warning: tabulon.json: db_list[1].db_name \"" +
+                other +
+                "\" differs from the database "
+                "\"" +
                 db +
                 "\" of its link\n"
                 "missing out/model/users.go\n"
@@ -166,25 +171,33 @@ TEST(CheckModeTest, DiffShowsHowEachChangedFileDiffers) {
   std::string edited = model;
   edited.replace(edited.find("\tName string"), 12, "\tTitle string");
   writeFile(users, edited);
+  const std::string b = readFile(dir.path() + "/out/model/b.go");
   std::filesystem::remove(dir.path() + "/out/model/b.go");
+  // A missing file gets the diff that creates it.
+  std::string created = "--- /dev/null\n+++ out/model/b.go\n@@ -0,0 +1," +
+                        std::to_string(std::ranges::count(b, '\n')) + " @@\n";
+  for (std::size_t at = 0; at < b.size();) {
+    const std::size_t end = b.find('\n', at) + 1;
+    created += "+" + b.substr(at, end - at);
+    at = end;
+  }
 
   const RunResult r = check(dir.path(), /*diff=*/true);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.out,
-            "missing out/model/b.go\n"
-            "changed out/model/users.go\n"
-            "--- out/model/users.go\n"
-            "+++ out/model/users.go (generated)\n"
-            "@@ -9,7 +9,7 @@\n"
-            " // Users users表的Model\n"
-            " type Users struct {\n"
-            " \tId int `gorm:\"column:id;default:NULL\" json:\"id\"` \n"
-            "-\tTitle string `gorm:\"column:name;default:NULL\" json:\"name\"` \n"
-            "+\tName string `gorm:\"column:name;default:NULL\" json:\"name\"` \n"
-            " }\n"
-            " \n"
-            " // 配置信息\n"
-            "check: 0 current, 1 changed, 1 missing, 0 stale, 0 failed\n");
+  EXPECT_EQ(r.out, "missing out/model/b.go\n" + created +
+                       "changed out/model/users.go\n"
+                       "--- out/model/users.go\n"
+                       "+++ out/model/users.go (generated)\n"
+                       "@@ -9,7 +9,7 @@\n"
+                       " // Users users表的Model\n"
+                       " type Users struct {\n"
+                       " \tId int `gorm:\"column:id;default:NULL\" json:\"id\"` \n"
+                       "-\tTitle string `gorm:\"column:name;default:NULL\" json:\"name\"` \n"
+                       "+\tName string `gorm:\"column:name;default:NULL\" json:\"name\"` \n"
+                       " }\n"
+                       " \n"
+                       " // 配置信息\n"
+                       "check: 0 current, 1 changed, 1 missing, 0 stale, 0 failed\n");
   // Without --diff, the lines alone.
   EXPECT_THAT(check(dir.path()).out,
               ::testing::StartsWith("missing out/model/b.go\nchanged out/model/users.go\ncheck: "));
@@ -214,6 +227,61 @@ TEST(CheckModeTest, DiffShowsControlCharactersEscaped) {
   for (const char raw : {'\x1b', '\a', '\0', '\xff'}) {
     EXPECT_EQ(r.out.find(raw), std::string::npos) << static_cast<int>(raw);
   }
+}
+
+// The diff of every verdict, piped to patch, gives the tree that a run with
+// --prune leaves; that run removes the stale model and the leftover
+// temporary file, never a hand-written Go file.
+TEST(CheckModeTest, DiffPipedToPatchGivesTheTreeAPrunedRunWrites) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = testDb("check_patch");
+  createDatabase(db,
+                 "CREATE TABLE users (id INT); CREATE TABLE orders (id INT);"
+                 "CREATE TABLE audit (id INT, at DATETIME);");
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json", singleEntryConfig(s->tcpLink(db), db));
+  ASSERT_EQ(runTabulon(dir.path()).status, 0);
+  const std::string model = dir.path() + "/out/model/";
+  const std::string helpers = "package model\n\nfunc helper() {}\n";
+  writeFile(model + "helpers.go", helpers);
+  // A dropped table leaves its model behind.
+  createDatabase(db, "CREATE TABLE users (id INT); CREATE TABLE audit (id INT, at DATETIME);");
+  writeFile(model + "users.go", readFile(model + "users.go") + "// edited\n");
+  std::filesystem::remove(model + "audit.go");
+  writeFile(model + ".tabulon-abc123.tmp", "partial");
+
+  RunResult r = runProgram({TABULON_BINARY, "--check", "--prune"}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "missing out/model/audit.go\n"
+            "changed out/model/users.go\n"
+            "stale out/model/orders.go\n"
+            "leftover out/model/.tabulon-abc123.tmp\n"
+            "check: 0 current, 1 changed, 1 missing, 2 stale, 0 failed\n");
+
+  // The same drifted tree, once run with --prune and once patched.
+  TempDir ran;
+  std::filesystem::copy(dir.path(), ran.path(), std::filesystem::copy_options::recursive);
+  r = runProgram({TABULON_BINARY, "--prune"}, ran.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, generatedLines(db, {"audit", "users"}) +
+                       "Removed stale model file out/model/orders.go\n"
+                       "Removed leftover temporary file out/model/.tabulon-abc123.tmp\n");
+  EXPECT_EQ(readFile(ran.path() + "/out/model/helpers.go"), helpers);
+  EXPECT_FALSE(pathExists(ran.path() + "/out/model/orders.go"));
+
+  r = runProgram(
+      {"/bin/sh", "-c", std::string(TABULON_BINARY) + " --check --diff --prune | patch -p0"},
+      dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::filesystem::remove(model + ".tabulon-abc123.tmp");  // patch leaves it
+  const auto relative = [](const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& [path, bytes] : snapshot(root)) files[path.substr(root.size())] = bytes;
+    return files;
+  };
+  EXPECT_EQ(relative(dir.path()), relative(ran.path()));
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST(CommandLineTest, TheManualPageListsTheOptionsThatHelpLists) {
   ASSERT_FALSE(man.empty());
   const auto from_help = optionNames(help, false);
   EXPECT_EQ(from_help, (std::set<std::string>{"-C", "--check", "--diff", "-j", "--jobs", "-h",
-                                              "--help", "--version"}));
+                                              "--help", "--version", "--strict", "--prune"}));
   EXPECT_EQ(optionNames(man, true), from_help);
 }
 

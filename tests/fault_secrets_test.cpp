@@ -202,7 +202,13 @@ TEST(FaultSecretsTest, MistypedLinksNeverShowAPartOfThePassword) {
       const RunResult r =
           check ? runProgram({tabulonBinary(), "--check"}, dir.path()) : runTabulon(dir.path());
       EXPECT_EQ(r.status, check ? 3 : 1) << c.link;
-      EXPECT_EQ(stripTimestamps(r.err), "Failed to get tables:" + c.want + "\n") << c.link;
+      // The run logs check mode's warning about the database name, hidden
+      // the same way, before the failure.
+      std::string err = stripTimestamps(r.err);
+      if (!check && err.starts_with("warning: tabulon.json: db_list[0].db_name ")) {
+        err.erase(0, err.find('\n') + 1);
+      }
+      EXPECT_EQ(err, "Failed to get tables:" + c.want + "\n") << c.link;
       for (const std::string& part : {first, second, std::string("Kes"), std::string("trel")}) {
         EXPECT_THAT(r.out + r.err, Not(HasSubstr(part))) << c.link << "\n" << r.out;
       }

@@ -98,21 +98,16 @@ TEST(RunLoopTest, ReportsEachPickedTableAndStopsAtAFailedListing) {
   createDatabase(db, "CREATE TABLE users (id INT); CREATE TABLE Users2 (id INT);");
   createDatabase(empty);
   TempDir dir;
-  const RunResult r =
-      runWith(dir, configFor({
-                       // The success line names db_name, not the database of the link.
-                       {s->tcpLink(db), "shown_name", {}},
-                       {s->unixLink(db), "filtered", {"users", "nope", "USERS2"}},
-                       {s->tcpLink(db), "no_match", {"Users"}},
-                       {s->tcpLink(empty), "empty", {}},
-                       {s->tcpLink(db) + "?parseTime=maybe", "bad", {}},
-                       {s->tcpLink(db), "never_reached", {}},
-                   }));
+  const RunResult r = runWith(dir, configFor({
+                                       {s->tcpLink(db), db, {}},
+                                       {s->unixLink(db), db, {"users", "nope", "USERS2"}},
+                                       {s->tcpLink(db), db, {"Users"}},
+                                       {s->tcpLink(empty), empty, {}},
+                                       {s->tcpLink(db) + "?parseTime=maybe", "bad", {}},
+                                       {s->tcpLink(db), db, {}},
+                                   }));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "Generated model for db,table: shown_name,Users2\n"
-            "Generated model for db,table: shown_name,users\n"
-            "Generated model for db,table: filtered,users\n");
+  EXPECT_EQ(r.out, generatedLines(db, {"Users2", "users"}) + generatedLines(db, {"users"}));
   EXPECT_EQ(stripTimestamps(r.err), "Failed to get tables:invalid bool value: maybe\n");
 }
 
@@ -129,7 +124,7 @@ TEST(RunLoopTest, ListingErrorsCarryTheServersMessage) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    const RunResult r = runWith(dir, configFor({{c.link, "x", {}}}));
+    const RunResult r = runWith(dir, configFor({{c.link, "no_such_database_here", {}}}));
     EXPECT_EQ(r.status, 1) << c.link;
     EXPECT_EQ(r.out, "") << c.link;
     EXPECT_EQ(stripTimestamps(r.err), c.want) << c.link;
@@ -214,6 +209,65 @@ TEST(RunLoopTest, LinkEnvReadsTheLinkFromTheEnvironment) {
   EXPECT_EQ(both.status, 2);
   EXPECT_THAT(both.err, StartsWith("panic: unmarshal config file error\n\ntabulon.json: member "
                                    "db_list[0]: link and link_env are both given; keep one\n"));
+}
+
+// Without db_name the columns come from the link's database; a db_name
+// that names another database fails each table (with a warning first) and
+// leaves the files as they are, in every mode.
+TEST(RunLoopTest, DbNameDefaultsToTheLinksDatabaseAndAWrongOneFailsEachTable) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = testDb("run_loop_db_name");
+  createDatabase(db, "CREATE TABLE users (id INT, nick VARCHAR(20));");
+  TempDir dir;
+  RunResult r = runWith(dir, R"({"output_dir": "out", "module_name": "example/app", )"
+                             R"("db_list": [{"pkg": "model", "const": "Db", "link": )" +
+                                 jsonString(s->tcpLink(db)) + "}]}");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, generatedLines(db, {"users"}));
+  const std::string model = readFile(dir.path() + "/out/model/users.go");
+  EXPECT_THAT(model, HasSubstr("\tNick "));
+
+  writeFile(dir.path() + "/tabulon.json", configFor({{s->tcpLink(db), "billing", {}}}));
+  const std::string failed =
+      "Failed to generate model for table users: table \"users\" has no columns in database "
+      "\"billing\": db_name must name the database the link opens\n";
+  const std::string warning =
+      "warning: tabulon.json: db_list[0].db_name \"billing\" differs from "
+      "the database \"" +
+      db + "\" of its link\n";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"--jobs", "2"}, {"--strict"}, {"--check"}, {"--check", "--strict"}}) {
+    std::vector<std::string> argv = {TABULON_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    r = runProgram(argv, dir.path());
+    const bool check = args.size() && args[0] == "--check";
+    const bool strict = args.size() && args.back() == "--strict";
+    EXPECT_EQ(r.status, check ? 3 : strict ? 1 : 0) << args.size();
+    EXPECT_EQ(stripTimestamps(r.err), check ? failed : warning + failed);
+    EXPECT_EQ(readFile(dir.path() + "/out/model/users.go"), model);
+  }
+}
+
+// --strict makes one failed table among good ones end the run with status
+// 1, after every other table was written.
+TEST(RunLoopTest, StrictFailsTheRunWhenATableFailed) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = testDb("run_loop_strict");
+  createDatabase(db,
+                 "CREATE TABLE a (id INT); CREATE TABLE clash (id INT, x VARCHAR(5) DEFAULT '`');"
+                 "CREATE TABLE z (id INT);");
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json", configFor({{s->tcpLink(db), db, {}}}));
+  for (bool strict : {false, true}) {
+    const RunResult r = runProgram(strict ? std::vector<std::string>{TABULON_BINARY, "--strict"}
+                                          : std::vector<std::string>{TABULON_BINARY},
+                                   dir.path());
+    EXPECT_EQ(r.status, strict ? 1 : 0);
+    EXPECT_EQ(r.out, generatedLines(db, {"a", "z"}));
+    EXPECT_THAT(r.err, HasSubstr("Failed to generate model for table clash: "));
+  }
 }
 
 }  // namespace

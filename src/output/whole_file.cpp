@@ -19,6 +19,9 @@
 namespace tabulon {
 namespace {
 
+constexpr std::string_view kTemporaryPrefix = ".tabulon-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 // The directory part of `path` with its trailing "/", or "" for a path
 // without one.
 std::string directoryOf(const std::string& path) {
@@ -57,7 +60,8 @@ class TemporaryFile {
     const std::string dir = directoryOf(path);
     for (int attempt = 0;; ++attempt) {
       TemporaryFile temp;
-      temp.name_ = dir + ".tabulon-" + randomSuffix() + ".tmp";
+      temp.name_ =
+          dir + std::string(kTemporaryPrefix) + randomSuffix() + std::string(kTemporarySuffix);
       // Registered before it exists, so that no signal finds it unregistered.
       // The name is random and unguessable, so one that exists already (and
       // would be someone else's) is all but impossible; it is unregistered at
@@ -234,6 +238,16 @@ Result<void> writeWholeFile(const std::string& path, std::string_view bytes) {
   Replaced replaced = replaceByRename(path, bytes, &old);
   if (replaced.in_place_instead) return rewriteInPlace(path, bytes);
   return std::move(replaced.result);
+}
+
+bool isTemporaryFileName(std::string_view name) {
+  return name.size() > kTemporaryPrefix.size() + kTemporarySuffix.size() &&
+         name.starts_with(kTemporaryPrefix) && name.ends_with(kTemporarySuffix);
+}
+
+Result<void> removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return std::unexpected(pathError("remove", path, errno));
+  return {};
 }
 
 }  // namespace tabulon

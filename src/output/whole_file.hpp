@@ -44,6 +44,15 @@ namespace tabulon {
 //  - pathError("rename", path, errno) when the rename fails.
 [[nodiscard]] Result<void> writeWholeFile(const std::string& path, std::string_view bytes);
 
+// True for a file name (no directory) that writeWholeFile gives its
+// temporary files: ".tabulon-" and at least one character, then ".tmp".
+// One found later was left by a process that was killed.
+bool isTemporaryFileName(std::string_view name);
+
+// Removes the file at `path` (a link itself, never its target); fails with
+// pathError("remove", path, errno).
+[[nodiscard]] Result<void> removeFile(const std::string& path);
+
 }  // namespace tabulon
 
 #endif  // TABULON_OUTPUT_WHOLE_FILE_HPP_

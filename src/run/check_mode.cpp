@@ -5,15 +5,17 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "config/entry_check.hpp"
-#include "link/link.hpp"
 #include "model/model_style.hpp"
 #include "output/path_error.hpp"
 #include "run/console.hpp"
+#include "run/database_name.hpp"
 #include "run/run_loop.hpp"
 #include "run/run_report.hpp"
+#include "run/stale_files.hpp"
 #include "run/unified_diff.hpp"
 
 namespace tabulon {
@@ -23,13 +25,11 @@ namespace {
 // large, different texts takes long, and nobody reads it.
 constexpr std::size_t kMaxDiffBytes = 1 << 20;
 
-std::string normalPath(const std::string& path) {
-  return std::filesystem::path(path).lexically_normal().string();
-}
-
 // What check mode finds for a model file, in the order of the summary line.
-enum class Verdict { kCurrent, kChanged, kMissing, kStale };
+// A leftover temporary file is counted as stale.
+enum class Verdict { kCurrent, kChanged, kMissing, kStale, kLeftover };
 constexpr std::string_view kVerdictNames[] = {"current", "changed", "missing", "stale"};
+constexpr std::string_view kLeftoverName = "leftover";
 
 // Check mode's output, written only here: a line per file that is not
 // current ("changed out/model/users.go"), warnings, and the summary line
@@ -39,10 +39,12 @@ class CheckReport {
   explicit CheckReport(Console& console) : console_(console) {}
 
   void file(Verdict verdict, const std::string& path) {
-    const auto index = static_cast<std::size_t>(verdict);
+    const bool leftover = verdict == Verdict::kLeftover;
+    const auto index = static_cast<std::size_t>(leftover ? Verdict::kStale : verdict);
     ++counts_[index];
     if (verdict != Verdict::kCurrent) {
-      console_.print(std::string(kVerdictNames[index]) + " " + path + "\n");
+      console_.print(std::string(leftover ? kLeftoverName : kVerdictNames[index]) + " " + path +
+                     "\n");
     }
   }
 
@@ -132,6 +134,13 @@ class ComparingFileStore final : public FileStore {
   Result<std::vector<std::string>> listGoFiles(const std::string& dir) override {
     return disk_.listGoFiles(dir);
   }
+  Result<std::vector<std::string>> listTemporaryFiles(const std::string& dir) override {
+    return disk_.listTemporaryFiles(dir);
+  }
+  // Check mode removes nothing.
+  Result<void> removeFile(const std::string& path) override {
+    return fail("remove " + path + ": check mode removes nothing");
+  }
 
   std::vector<Target> targets;  // in the order the run first writes them
 
@@ -142,16 +151,38 @@ class ComparingFileStore final : public FileStore {
 
 std::string entryName(std::size_t index) { return "db_list[" + std::to_string(index) + "]"; }
 
-// The unified diff of the file at `target.path` against its model, or a
-// line that says why there is none.
-std::string diffOf(const Target& target, FileStore& disk) {
-  auto read = disk.readHead(target.path, kMaxDiffBytes + 1);
-  if (!read || !*read) return "";  // changed since it was compared; the run will tell
+// The bytes of the file at `path` for a diff, or a line that says why
+// there is no diff (std::nullopt when the file is gone since it was
+// compared; the run will tell).
+std::optional<std::string> diffable(const std::string& path, FileStore& disk, std::string& why) {
+  auto read = disk.readHead(path, kMaxDiffBytes + 1);
+  if (!read || !*read) return std::nullopt;
   if ((*read)->size() > kMaxDiffBytes) {
-    return "(no diff: " + target.path + " is larger than " + std::to_string(kMaxDiffBytes) +
-           " bytes)\n";
+    why = "(no diff: " + path + " is larger than " + std::to_string(kMaxDiffBytes) + " bytes)\n";
+    return std::nullopt;
   }
-  return unifiedDiff(**read, target.model, target.path, target.path + " (generated)");
+  return std::move(**read);
+}
+
+// The unified diff that brings the file at `target.path` to its model: of
+// the file against the model when it changed, from /dev/null when it is
+// missing; or a line that says why there is none.
+std::string diffOf(const Target& target, FileStore& disk) {
+  if (target.verdict == Verdict::kMissing) {
+    return unifiedDiff("", target.model, "/dev/null", target.path);
+  }
+  std::string why;
+  const auto bytes = diffable(target.path, disk, why);
+  if (!bytes) return why;
+  return unifiedDiff(*bytes, target.model, target.path, target.path + " (generated)");
+}
+
+// The diff that deletes the stale model file at `path`.
+std::string deletionDiff(const std::string& path, FileStore& disk) {
+  std::string why;
+  const auto bytes = diffable(path, disk, why);
+  if (!bytes) return why;
+  return unifiedDiff(*bytes, "", path, "/dev/null");
 }
 
 struct Producer {
@@ -169,6 +200,7 @@ class CheckObserver final : public RunObserver {
 
   void entryListed(const EntryListed& event) override {
     dirs.insert(event.Directory);
+    listed.insert(event.EntryIndex);
     for (const std::string& wanted : event.Entry.Table) {
       if (std::ranges::find(event.PickedTables, wanted) == event.PickedTables.end()) {
         unmatched.push_back(entryName(event.EntryIndex) + ".table: \"" + wanted +
@@ -194,6 +226,7 @@ class CheckObserver final : public RunObserver {
 
   std::map<std::string, std::vector<Producer>> producers;
   std::set<std::string> dirs;
+  std::set<std::size_t> listed;
   std::vector<std::string> unmatched;  // the configuration warnings, in order
 
  private:
@@ -213,25 +246,14 @@ void warnAboutUnknownKeys(const std::vector<UnknownKey>& unknown_keys, CheckRepo
 }
 
 void warnAboutDatabaseNames(const Config& config, CheckReport& report) {
-  for (std::size_t i = 0; i < config.DbLisit.size(); ++i) {
-    const ListItem& item = config.DbLisit[i];
-    const auto text = entryLink(item);
-    if (!text) continue;  // the listing will fail and say why
-    const auto link = parseLink(*text);
-    if (!link || link->DatabaseName == item.DBName) continue;
-    // A mistyped link can put a part of its password in the database name;
-    // the parser says how messages show it then.
-    report.configWarning(entryName(i) + ".db_name \"" + item.DBName +
-                         "\" differs from the database \"" +
-                         link->shown.database.value_or(link->DatabaseName) + "\" of its link");
-  }
+  for (const std::string& what : databaseNameMismatches(config)) report.configWarning(what);
 }
 
 void reportTargets(const std::vector<Target>& targets, const CheckOptions& options, FileStore& disk,
                    CheckReport& report) {
   for (const Target& target : targets) {
     report.file(target.verdict, target.path);
-    if (target.verdict == Verdict::kChanged && options.diff) report.text(diffOf(target, disk));
+    if (target.verdict != Verdict::kCurrent && options.diff) report.text(diffOf(target, disk));
   }
 }
 
@@ -246,24 +268,27 @@ void warnAboutSharedFiles(const CheckObserver& run, CheckReport& report) {
   }
 }
 
-// The model files in the entry directories that no table writes any more.
-void reportStaleFiles(const CheckObserver& run, FileStore& disk, CheckReport& report) {
-  std::set<std::string> seen;
-  for (const std::string& dir : run.dirs) {
-    const auto go_files = disk.listGoFiles(dir);
-    if (!go_files) {
-      report.failure("Failed to list the entry directory: " + go_files.error().message);
-      continue;
-    }
-    for (const std::string& file : *go_files) {
-      const std::string key = normalPath(file);
-      if (run.producers.contains(key) || !seen.insert(key).second) continue;
-      const auto head = disk.readHead(file, modelRecognitionBytes());
-      if (!head) {
-        report.failure("Failed to read a file of the entry directory: " + head.error().message);
-        continue;
-      }
-      if (*head && recognisesModel(**head)) report.file(Verdict::kStale, file);
+// The model files in the entry directories that no table writes any more,
+// and the temporary files interrupted writes left there. With --prune,
+// those the run would remove, each followed with --diff by the diff that
+// deletes it.
+void reportStaleFiles(const Config& config, const CheckObserver& run, const CheckOptions& options,
+                      FileStore& disk, CheckReport& report) {
+  std::set<std::string> written;
+  for (const auto& [path, tables] : run.producers) written.insert(path);
+  const auto dirs = options.prune ? prunableDirectories(config, run.listed) : run.dirs;
+  for (const StaleFinding& found : findStaleFiles(dirs, written, disk)) {
+    switch (found.kind) {
+      case StaleFinding::Kind::kFailure:
+        report.failure(found.text);
+        break;
+      case StaleFinding::Kind::kLeftover:
+        report.file(Verdict::kLeftover, found.text);
+        break;
+      case StaleFinding::Kind::kModel:
+        report.file(Verdict::kStale, found.text);
+        if (options.prune && options.diff) report.text(deletionDiff(found.text, disk));
+        break;
     }
   }
 }
@@ -283,7 +308,7 @@ int checkEntries(const Config& config, const std::vector<UnknownKey>& unknown_ke
   reportTargets(files.targets, options, disk, report);
   for (const std::string& what : run.unmatched) report.configWarning(what);
   warnAboutSharedFiles(run, report);
-  reportStaleFiles(run, disk, report);
+  reportStaleFiles(config, run, options, disk, report);
   return report.finish();
 }
 

@@ -4,14 +4,18 @@
 // Report lines on standard output, in this order:
 //   warning: tabulon.json: unknown key <path> (did you mean <key>?)
 //   warning: tabulon.json: <entry>.db_name "<name>" differs from the database "<db>" of its link
-//   missing <file>            a model that is not on disk
+//   missing <file>            a model that is not on disk, followed with
+//                             --diff by the diff that creates it
 //   changed <file>            a model whose file on disk differs, followed
 //                             with --diff by a unified diff of the file
 //                             against the model
 //   warning: tabulon.json: <entry>.table: "<name>" matches no table
 //   warning: <file> is written by <n> tables: <entry> <table>, ...
 //   stale <file>              a model file in an entry's directory that no
-//                             picked table writes
+//                             picked table writes, followed with --diff and
+//                             --prune by the diff that deletes it
+//   leftover <file>           a temporary file an interrupted write left in
+//                             an entry's directory (counted as stale)
 //   check: <n> current, <n> changed, <n> missing, <n> stale, <n> failed
 // <entry> is "db_list[<index>]". Each file is judged once, by the model of
 // the last table that writes it, which is what the run leaves there. Failed
@@ -30,8 +34,14 @@
 namespace tabulon {
 
 struct CheckOptions {
-  bool diff = false;  // show a unified diff after each "changed" line
-  int jobs = 0;       // --jobs, as for runEntries
+  // Show after each "changed" and "missing" line, and after each "stale"
+  // one with `prune`, the unified diff that brings the file to what the run
+  // would leave: `patch -p0` applies the whole output.
+  bool diff = false;
+  int jobs = 0;  // --jobs, as for runEntries
+  // Report the stale files a run with --prune would remove: those of the
+  // directories of prunableDirectories (stale_files.hpp) alone.
+  bool prune = false;
 };
 
 // The exit statuses of check mode; a configuration that cannot be loaded

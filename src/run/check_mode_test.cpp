@@ -202,3 +202,39 @@ TEST(CheckEntriesTest, TheRunReportsAFailingWriteOnTheFakeDisk) {
 
 }  // namespace
 }  // namespace tabulon
+
+namespace tabulon {
+namespace {
+
+using namespace fakes;
+
+// With --diff every verdict gets the diff that brings the file to what the
+// run leaves: missing files are created, and with --prune stale ones are
+// deleted. A leftover temporary file is reported and counted as stale.
+TEST(CheckEntriesTest, DiffCreatesMissingAndDeletesStaleFilesWithPrune) {
+  for (bool prune : {false, true}) {
+    Generated g;
+    auto& files = g.disk.files;
+    const std::string orders = files["out/model/orders.go"];
+    files.erase("out/model/orders.go");
+    const std::string old = files["out/model/audit.go"];
+    files["out/model/old.go"] = old;
+    files["out/model/.tabulon-abc.tmp"] = "partial";
+    EXPECT_EQ(checkEntries(g.config, {}, {.diff = true, .prune = prune}, g.world, g.disk, g.world),
+              kCheckDrift);
+    Journal want = {
+        "out missing out/model/orders.go\n",
+        "out " + unifiedDiff("", orders, "/dev/null", "out/model/orders.go"),
+        "out stale out/model/old.go\n",
+        "out " + unifiedDiff(old, "", "out/model/old.go", "/dev/null"),
+        "out leftover out/model/.tabulon-abc.tmp\n",
+        "out check: 3 current, 0 changed, 1 missing, 2 stale, 0 failed\n",
+    };
+    if (!prune) want.erase(want.begin() + 3);
+    EXPECT_EQ(g.world.printed(), want) << prune;
+    EXPECT_TRUE(want[1].starts_with("out --- /dev/null\n+++ out/model/orders.go\n@@ -0,0 +1,"));
+  }
+}
+
+}  // namespace
+}  // namespace tabulon

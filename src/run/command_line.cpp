@@ -33,6 +33,10 @@ Result<CommandLine> parseCommandLine(std::span<const char* const> args) {
       check = true;
     } else if (arg == "--diff") {
       line.diff = true;
+    } else if (arg == "--strict") {
+      line.strict = true;
+    } else if (arg == "--prune") {
+      line.prune = true;
     } else if (arg == "-C") {
       if (i + 1 == args.size()) return fail("option -C needs a directory");
       line.directories.emplace_back(args[++i]);
@@ -64,7 +68,7 @@ Result<CommandLine> parseCommandLine(std::span<const char* const> args) {
 }
 
 std::string_view usageText() {
-  return "Usage: tabulon [-C DIR] [--check [--diff]] [--jobs N]\n"
+  return "Usage: tabulon [-C DIR] [--check [--diff]] [--jobs N] [--strict] [--prune]\n"
          "       tabulon --help | --version\n"
          "\n"
          "Writes one GORM model file per table of the MySQL databases that\n"
@@ -74,16 +78,21 @@ std::string_view usageText() {
          "  -C DIR         change to DIR first (repeatable; each is entered from the last)\n"
          "  --check        write nothing; report model files that are missing, differ or\n"
          "                 are stale, and mistakes in tabulon.json\n"
-         "  --diff         with --check, show how each changed file differs (unified diff)\n"
+         "  --diff         with --check, show the unified diff that brings each file that\n"
+         "                 is not current to what a run writes (for patch -p0)\n"
          "  -j, --jobs N   read up to N tables at once (1 to 64) over N connections per\n"
          "                 entry, each kept open; the same files, lines and exit status as\n"
          "                 without it (for a server far away; see tabulon(1))\n"
+         "  --strict       exit with status 1 when a table failed\n"
+         "  --prune        also remove the stale model files and leftover temporary files\n"
+         "                 of the entry directories; with --check, report what would go\n"
          "  -h, --help     print this text and exit\n"
          "  --version      print the versions of tabulon, the MySQL client library and ICU\n"
          "\n"
-         "Exit status: 0 done, 1 a table listing failed, 2 tabulon.json unreadable or\n"
-         "invalid, or a wrong command line. With --check: 0 all current, 1 changed,\n"
-         "missing or stale files only, 3 something failed (a listing, table or file).\n"
+         "Exit status: 0 done, 1 a table listing failed (with --strict, or a table or a\n"
+         "removal failed), 2 tabulon.json unreadable or invalid, or a wrong command\n"
+         "line. With --check: 0 all current, 1 changed, missing or stale files only,\n"
+         "3 something failed (a listing, table or file).\n"
          "\n"
          "An entry of tabulon.json may give \"link_env\": \"NAME\" in place of \"link\":\n"
          "the connection string is then read from the environment variable NAME.\n"

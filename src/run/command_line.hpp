@@ -27,8 +27,15 @@ struct CommandLine {
   // when the option is absent: one new connection per table, one table at
   // a time.
   int jobs = 0;
-  // --diff: with kCheck, a unified diff after each changed file.
+  // --diff: with kCheck, a unified diff after each file that is not
+  // current.
   bool diff = false;
+  // --strict: exit status 1 when a table failed (kCheck fails with status 3
+  // then anyway).
+  bool strict = false;
+  // --prune: remove the stale model files and leftover temporary files of
+  // the entry directories; with kCheck, report those that would go.
+  bool prune = false;
 };
 
 inline constexpr int kMaxJobs = 64;

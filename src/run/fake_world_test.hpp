@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "output/path_error.hpp"
+#include "output/whole_file.hpp"
 #include "run/run_loop.hpp"
 #include "run/run_report.hpp"
 
@@ -23,6 +24,12 @@ namespace tabulon::fakes {
 
 // Every effect of a run, in order, as one line each.
 using Journal = std::vector<std::string>;
+
+// The column of a table the fake database does not describe: a table
+// always has one.
+inline ColumnInfo defaultColumn() {
+  return ColumnInfo{.ColumnName = "id", .DataType = "int", .IsNullable = "NO"};
+}
 
 struct FakeTable {
   Result<std::vector<ColumnInfo>> columns = std::vector<ColumnInfo>{};
@@ -94,7 +101,7 @@ class FakeReader final : public ColumnReader {
       return fail("invalid connection");
     }
     const auto it = db_.by_name.find(name);
-    if (it == db_.by_name.end()) return TableDescription{};
+    if (it == db_.by_name.end()) return TableDescription{.Columns = {defaultColumn()}};
     if (!it->second.columns) return std::unexpected(it->second.columns.error());
     return TableDescription{.Columns = *it->second.columns};
   }
@@ -121,7 +128,8 @@ class FakeHandle final : public TableHandle {
                                              std::string_view table_name) override {
     journal_.push_back("columns " + std::string(db_name) + "." + std::string(table_name));
     const auto it = db_.by_name.find(std::string(table_name));
-    return it == db_.by_name.end() ? std::vector<ColumnInfo>{} : it->second.columns;
+    if (it == db_.by_name.end()) return std::vector<ColumnInfo>{defaultColumn()};
+    return it->second.columns;
   }
 
  private:
@@ -181,6 +189,14 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console, p
   PathStatus status(const std::string&) override { return {.Errno = ENOENT}; }
   Result<std::vector<std::string>> listGoFiles(const std::string&) override {
     return std::vector<std::string>{};
+  }
+  Result<std::vector<std::string>> listTemporaryFiles(const std::string&) override {
+    return std::vector<std::string>{};
+  }
+  Result<void> removeFile(const std::string& path) override {
+    journal.push_back("remove " + path);
+    files.erase(path);
+    return {};
   }
   void print(std::string_view text) override { journal.push_back("out " + std::string(text)); }
   void log(std::string_view message) override { journal.push_back("err " + std::string(message)); }
@@ -254,21 +270,36 @@ class FakeFileStore final : public FileStore {
     return {.Errno = ENOENT};
   }
   Result<std::vector<std::string>> listGoFiles(const std::string& dir) override {
-    if (const int e = failure(dir)) return std::unexpected(pathError("open", dir, e));
-    std::vector<std::string> found;
-    for (const auto& [path, bytes] : files) {
-      const std::filesystem::path file(path);
-      if (file.parent_path() == normal(dir) && file.extension() == ".go") {
-        found.push_back((std::filesystem::path(dir) / file.filename()).string());
-      }
-    }
-    std::ranges::sort(found);
-    return found;
+    return listFiles(dir,
+                     [](const std::filesystem::path& file) { return file.extension() == ".go"; });
+  }
+  Result<std::vector<std::string>> listTemporaryFiles(const std::string& dir) override {
+    return listFiles(dir, [](const std::filesystem::path& file) {
+      return isTemporaryFileName(file.filename().string());
+    });
+  }
+  Result<void> removeFile(const std::string& path) override {
+    if (const int e = failure(path)) return std::unexpected(pathError("remove", path, e));
+    if (files.erase(normal(path)) == 0) return std::unexpected(pathError("remove", path, ENOENT));
+    return {};
   }
 
  private:
   static std::string normal(const std::string& path) {
     return std::filesystem::path(path).lexically_normal().string();
+  }
+  template <typename Wanted>
+  Result<std::vector<std::string>> listFiles(const std::string& dir, Wanted wanted) {
+    if (const int e = failure(dir)) return std::unexpected(pathError("open", dir, e));
+    std::vector<std::string> found;
+    for (const auto& [path, bytes] : files) {
+      const std::filesystem::path file(path);
+      if (file.parent_path() == normal(dir) && wanted(file)) {
+        found.push_back((std::filesystem::path(dir) / file.filename()).string());
+      }
+    }
+    std::ranges::sort(found);
+    return found;
   }
   int failure(const std::string& path) const {
     const auto it = failing.find(normal(path));

@@ -104,6 +104,12 @@ class FileStore {
   // holds none; one that cannot be listed fails with
   // pathError("open", dir, errno).
   [[nodiscard]] virtual Result<std::vector<std::string>> listGoFiles(const std::string& dir) = 0;
+  // The same for the temporary files that an interrupted write left in
+  // `dir` (isTemporaryFileName in output/whole_file.hpp).
+  [[nodiscard]] virtual Result<std::vector<std::string>> listTemporaryFiles(
+      const std::string& dir) = 0;
+  // Removes the file at `path`; fails with pathError("remove", path, errno).
+  [[nodiscard]] virtual Result<void> removeFile(const std::string& path) = 0;
 };
 
 class Console {

@@ -37,6 +37,13 @@ Result<void> writeTable(const ListItem& item, std::string_view table_name,
                         const TableDescription& table, const ModelStyle& style,
                         const std::string& dir, const Result<std::string>& path,
                         const Config& config, FileStore& files, DeclaredNames& declared) {
+  // A table always has a column: none means the column query looked in a
+  // database that does not hold the table, and an empty model would replace
+  // a good one.
+  if (table.Columns.empty()) {
+    return fail("table " + quoteText(table_name) + " has no columns in database " +
+                quoteText(item.DBName) + ": db_name must name the database the link opens");
+  }
   const ModelTarget target{
       .PackageName = item.Pkg, .ModulePath = config.ModuleName, .Const = item.Const};
   auto model = style.render(table_name, table, target);

@@ -1,13 +1,16 @@
 #include "run/run_loop.hpp"
 
 #include <algorithm>
+#include <set>
 #include <span>
 
 #include "config/entry_check.hpp"
 #include "run/console.hpp"
+#include "run/database_name.hpp"
 #include "run/process_table.hpp"
 #include "run/reader_pool.hpp"
 #include "run/run_report.hpp"
+#include "run/stale_files.hpp"
 
 namespace tabulon {
 
@@ -113,9 +116,18 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
       observer.entryFailed({.EntryIndex = index, .Entry = listed, .Reason = link.error()});
       return;
     }
-    // The entry as the tables see it: with the link read from where it is.
+    // The entry as the tables see it: with the link read from where it is,
+    // and the database its columns are read from.
     ListItem item = listed;
     item.Link = std::move(*link);
+    if (item.DBName.empty()) {
+      auto database = linkDatabaseName(item.Link);
+      if (!database) {
+        observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = database.error()});
+        return;
+      }
+      item.DBName = std::move(*database);
+    }
     auto tables = schema.getTables(item.Link, warnings);
     if (!tables) {
       observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = tables.error()});
@@ -142,13 +154,67 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
   }
 }
 
-int runTabulon(SchemaSource& schema, FileStore& files, Console& console, int jobs) {
+namespace {
+
+// Passes the run's outcomes on to the report and keeps what pruning needs:
+// the entries that were listed and the files their tables write.
+class PruneRecord final : public RunObserver {
+ public:
+  explicit PruneRecord(RunReport& report) : report_(report) {}
+  void entryListed(const EntryListed& event) override {
+    listed.insert(event.EntryIndex);
+    report_.entryListed(event);
+  }
+  void tableWritten(const TableWritten& event) override {
+    written.insert(normalPath(std::string(event.Path)));
+    report_.tableWritten(event);
+  }
+  void tableFailed(const TableFailed& event) override {
+    // The file of a failed table stays: the table is still there.
+    if (event.Path) written.insert(normalPath(std::string(*event.Path)));
+    report_.tableFailed(event);
+  }
+  void entryFailed(const EntryFailed& event) override { report_.entryFailed(event); }
+  void connectionWarning(std::string_view message) override { report_.connectionWarning(message); }
+
+  std::set<std::size_t> listed;
+  std::set<std::string> written;
+
+ private:
+  RunReport& report_;
+};
+
+void pruneStaleFiles(const Config& config, const PruneRecord& record, FileStore& files,
+                     RunReport& report) {
+  const auto dirs = prunableDirectories(config, record.listed);
+  for (const StaleFinding& found : findStaleFiles(dirs, record.written, files)) {
+    if (found.kind == StaleFinding::Kind::kFailure) {
+      report.pruneFailed(found.text);
+    } else if (auto gone = files.removeFile(found.text); !gone) {
+      report.pruneFailed("Failed to remove a stale file: " + gone.error().message);
+    } else {
+      report.removed(found.text, found.kind == StaleFinding::Kind::kLeftover);
+    }
+  }
+}
+
+}  // namespace
+
+int runConfig(const Config& config, SchemaSource& schema, FileStore& files, Console& console,
+              const RunOptions& options) {
+  RunReport report(console, options.strict);
+  for (const std::string& what : databaseNameMismatches(config)) report.configWarning(what);
+  PruneRecord record(report);
+  runEntries(config, schema, files, record, options.jobs);
+  if (options.prune) pruneStaleFiles(config, record, files, report);
+  return report.status();
+}
+
+int runTabulon(SchemaSource& schema, FileStore& files, Console& console,
+               const RunOptions& options) {
   auto config = loadConfig("./tabulon.json");
   if (!config) fatalStop(config.error().message, config.error().cause);
-
-  RunReport report(console);
-  runEntries(*config, schema, files, report, jobs);
-  return report.status();
+  return runConfig(*config, schema, files, console, options);
 }
 
 }  // namespace tabulon

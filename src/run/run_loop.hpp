@@ -30,11 +30,26 @@ bool IsInSlice(const std::vector<std::string>& slice, std::string_view val);
 void runEntries(const Config& config, SchemaSource& schema, FileStore& files, RunObserver& observer,
                 int jobs = 0);
 
-// Loads "./tabulon.json" and runs its entries against `schema` and `files`,
-// with `jobs` as for runEntries, reporting on `console` (see RunReport).
-// Returns the exit status; a configuration failure ends the process with
-// status 2.
-int runTabulon(SchemaSource& schema, FileStore& files, Console& console, int jobs = 0);
+struct RunOptions {
+  int jobs = 0;         // as for runEntries
+  bool strict = false;  // a failed table makes the exit status 1
+  // After the run, remove the stale files of the directories of the entries
+  // that were listed (findStaleFiles, prunableDirectories in
+  // stale_files.hpp), each on a line of its own.
+  bool prune = false;
+};
+
+// Runs the entries of `config` against `schema` and `files` as `options`
+// say, reporting on `console` (see RunReport): first a warning for each
+// entry whose db_name differs from the database of its link. Returns the
+// exit status.
+int runConfig(const Config& config, SchemaSource& schema, FileStore& files, Console& console,
+              const RunOptions& options = {});
+
+// Loads "./tabulon.json" and runs it as runConfig does. A configuration
+// failure ends the process with status 2.
+int runTabulon(SchemaSource& schema, FileStore& files, Console& console,
+               const RunOptions& options = {});
 
 }  // namespace tabulon
 

@@ -354,3 +354,152 @@ TEST(RunEntriesWithJobsTest, AConnectionLimitWithNoConnectionOpenFailsTheTable) 
 
 }  // namespace
 }  // namespace tabulon
+
+namespace tabulon {
+namespace {
+
+using namespace fakes;
+
+// A table with no columns is not in the db_name schema: it fails, in both
+// reading paths, and its file stays; with --strict the status says so.
+TEST(RunConfigTest, ATableWithNoColumnsFailsAndKeepsItsFile) {
+  for (int jobs : {0, 2}) {
+    FakeWorld world;
+    world.links["a"].tables = std::vector<std::string>{"ghost", "users"};
+    world.links["a"].by_name["ghost"].columns = std::vector<ColumnInfo>{};
+    world.files["out/model/ghost.go"] = "package model // good\n";
+    const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
+    for (bool strict : {false, true}) {
+      world.journal.clear();
+      EXPECT_EQ(runConfig(config, world, world, world, {.jobs = jobs, .strict = strict}),
+                strict ? 1 : 0);
+      const Journal want = {
+          "err Failed to generate model for table ghost: table \"ghost\" has no columns in "
+          "database \"shop\": db_name must name the database the link opens",
+          "out Generated model for db,table: shop,users\n",
+      };
+      EXPECT_EQ(world.printed(), want) << jobs;
+      EXPECT_EQ(world.files["out/model/ghost.go"], "package model // good\n");
+    }
+  }
+}
+
+// An entry without db_name reads its columns from the link's database and
+// names it in the success line; a link naming none fails the listing.
+TEST(RunConfigTest, AnEntryWithoutDbNameTakesTheDatabaseOfItsLink) {
+  const std::string link = "u:p@tcp(127.0.0.1:3306)/billing";
+  const std::string bare = "u:p@tcp(127.0.0.1:3306)/";
+  FakeWorld world;
+  world.links[link].tables = std::vector<std::string>{"orders"};
+  world.links[bare].tables = std::vector<std::string>{"orders"};
+  Config config{.DbLisit = {entry(link)}, .OutputDir = "out", .ModuleName = "example/app"};
+  config.DbLisit[0].DBName.clear();
+  EXPECT_EQ(runConfig(config, world, world, world), 0);
+  EXPECT_TRUE(std::ranges::count(world.journal, "columns billing.orders") == 1);
+  EXPECT_EQ(world.printed(), Journal{"out Generated model for db,table: billing,orders\n"});
+
+  world.journal.clear();
+  config.DbLisit[0].Link = bare;
+  EXPECT_EQ(runConfig(config, world, world, world), 1);
+  EXPECT_EQ(world.printed(),
+            Journal{"err Failed to get tables:db_name is not set and the link names no database: "
+                    "set db_name, or end the link with /<database>"});
+
+  // A db_name that differs is used, with a warning before the run.
+  world.journal.clear();
+  config.DbLisit[0] = entry(link);
+  EXPECT_EQ(runConfig(config, world, world, world), 0);
+  EXPECT_EQ(world.printed(),
+            (Journal{"err warning: tabulon.json: db_list[0].db_name \"shop\" differs from the "
+                     "database \"billing\" of its link",
+                     "out Generated model for db,table: shop,orders\n"}));
+}
+
+// --prune removes the models no table writes and leftover temporary files
+// of the listed entries' directories, never a file no style recognises; a
+// removal that fails is a failure line, and --strict makes it status 1.
+TEST(RunConfigTest, PruneRemovesStaleModelsAndLeftoversOnly) {
+  FakeWorld world;
+  FakeFileStore disk;
+  world.links["a"].tables = std::vector<std::string>{"users"};
+  const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
+  ASSERT_EQ(runConfig(config, world, disk, world), 0);
+  const std::string model = disk.files["out/model/users.go"];
+  disk.files["out/model/dropped.go"] = model;
+  disk.files["out/model/locked.go"] = model;
+  disk.files["out/model/helpers.go"] = "package model\n\nfunc helper() {}\n";
+  disk.files["out/model/.tabulon-abc.tmp"] = "partial";
+  disk.files["out/model/.tabulon-.tmp"] = "not ours";
+  disk.failing["out/model/locked.go"] = EACCES;
+
+  world.journal.clear();
+  EXPECT_EQ(runConfig(config, world, disk, world, {.prune = true}), 0);
+  // A file that cannot be read is not known to be a model: it fails the
+  // scan before any removal is tried.
+  const Journal want = {
+      "out Generated model for db,table: shop,users\n",
+      "out Removed stale model file out/model/dropped.go\n",
+      "err Failed to read a file of the entry directory: open out/model/locked.go: permission "
+      "denied",
+      "out Removed leftover temporary file out/model/.tabulon-abc.tmp\n",
+  };
+  EXPECT_EQ(world.printed(), want);
+  EXPECT_FALSE(disk.files.contains("out/model/dropped.go"));
+  EXPECT_FALSE(disk.files.contains("out/model/.tabulon-abc.tmp"));
+  EXPECT_TRUE(disk.files.contains("out/model/helpers.go"));
+  EXPECT_TRUE(disk.files.contains("out/model/.tabulon-.tmp"));
+  EXPECT_EQ(runConfig(config, world, disk, world, {.strict = true, .prune = true}), 1);
+}
+
+// A removal that the file system refuses is reported with the file and why.
+TEST(RunConfigTest, AFailedRemovalIsAFailureLine) {
+  struct RefusingStore final : public FileStore {
+    FakeFileStore inner;
+    Result<void> createDirectories(const std::string& d) override {
+      return inner.createDirectories(d);
+    }
+    Result<void> writeFile(const std::string& p, std::string_view b) override {
+      return inner.writeFile(p, b);
+    }
+    Result<std::optional<std::string>> readHead(const std::string& p, std::size_t n) override {
+      return inner.readHead(p, n);
+    }
+    PathStatus status(const std::string& p) override { return inner.status(p); }
+    Result<std::vector<std::string>> listGoFiles(const std::string& d) override {
+      return inner.listGoFiles(d);
+    }
+    Result<std::vector<std::string>> listTemporaryFiles(const std::string& d) override {
+      return inner.listTemporaryFiles(d);
+    }
+    Result<void> removeFile(const std::string& p) override {
+      return std::unexpected(pathError("remove", p, EROFS));
+    }
+  } disk;
+  FakeWorld world;
+  world.links["a"].tables = std::vector<std::string>{};
+  disk.inner.files["out/model/.tabulon-x.tmp"] = "";
+  const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
+  EXPECT_EQ(runConfig(config, world, disk, world, {.strict = true, .prune = true}), 1);
+  EXPECT_EQ(world.printed(), Journal{"err Failed to remove a stale file: remove "
+                                     "out/model/.tabulon-x.tmp: read-only file system"});
+}
+
+// Directories that an entry not listed also writes to are left alone: its
+// tables are not known.
+TEST(RunConfigTest, PruneSkipsDirectoriesOfEntriesNotListed) {
+  FakeWorld world;
+  FakeFileStore disk;
+  world.links["a"].tables = std::vector<std::string>{"users"};
+  ListItem other = entry("a");
+  other.Pkg = "other";
+  const Config config{.DbLisit = {entry("a"), entry("missing"), other},
+                      .OutputDir = "out",
+                      .ModuleName = "example/app"};
+  disk.files["out/model/.tabulon-x.tmp"] = "";
+  disk.files["out/other/.tabulon-x.tmp"] = "";
+  EXPECT_EQ(runConfig(config, world, disk, world, {.prune = true}), 1);
+  EXPECT_EQ(disk.files.size(), 3u);  // users.go and both leftovers
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -2,6 +2,7 @@
 #ifndef TABULON_RUN_RUN_REPORT_HPP_
 #define TABULON_RUN_RUN_REPORT_HPP_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,21 +20,33 @@ std::string entryFailureLine(const Error& reason);
 
 // Prints "Generated model for db,table: <db_name>,<table>" for each table
 // written, logs each failure and passes warnings on, as they happen. The
-// exit status is 0, or 1 once an entry has failed.
+// exit status is 0, or 1 once an entry has failed; with `strict`, 1 also
+// once a table, or the removal of a stale file, has failed.
 class RunReport final : public RunObserver {
  public:
-  explicit RunReport(Console& console) : console_(console) {}
+  explicit RunReport(Console& console, bool strict = false) : console_(console), strict_(strict) {}
   void entryListed(const EntryListed&) override {}
   void tableWritten(const TableWritten& event) override;
   void tableFailed(const TableFailed& event) override;
   void entryFailed(const EntryFailed& event) override;
   void connectionWarning(std::string_view message) override;
 
-  int status() const { return status_; }
+  // A warning about tabulon.json: "warning: tabulon.json: <what>".
+  void configWarning(std::string_view what);
+  // A stale file removed: "Removed stale model file <path>" or "Removed
+  // leftover temporary file <path>".
+  void removed(std::string_view path, bool leftover);
+  // A stale file that could not be removed or looked at; `line` says which
+  // and why.
+  void pruneFailed(std::string_view line);
+
+  int status() const { return status_ != 0 || (strict_ && failed_ > 0) ? 1 : 0; }
 
  private:
   Console& console_;
+  const bool strict_;
   int status_ = 0;
+  std::size_t failed_ = 0;
 };
 
 }  // namespace tabulon

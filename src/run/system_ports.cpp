@@ -54,6 +54,28 @@ class MysqlColumnReader final : public ColumnReader {
   Database db_;
 };
 
+// The paths of the regular files directly in `dir` whose path `wanted`
+// takes, sorted; a missing directory holds none.
+template <typename Wanted>
+Result<std::vector<std::string>> listRegularFiles(const std::string& dir, Wanted wanted) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const auto& path = it->path();
+    // A link or a FIFO is nothing tabulon wrote, and reading it could block.
+    std::error_code type_ec;
+    if (wanted(path) && it->symlink_status(type_ec).type() == std::filesystem::file_type::regular) {
+      files.push_back(path.string());
+    }
+  }
+  if (ec && ec.value() != ENOENT && ec.value() != ENOTDIR) {
+    return std::unexpected(pathError("open", dir, ec.value()));
+  }
+  std::ranges::sort(files);
+  return files;
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> MysqlSchemaSource::getTables(std::string_view link,
@@ -95,23 +117,18 @@ PathStatus DiskFileStore::status(const std::string& path) {
 }
 
 Result<std::vector<std::string>> DiskFileStore::listGoFiles(const std::string& dir) {
-  std::vector<std::string> files;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(dir, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const auto& path = it->path();
-    // A link or a FIFO is nothing tabulon wrote, and reading it could block.
-    std::error_code type_ec;
-    if (path.extension() == ".go" &&
-        it->symlink_status(type_ec).type() == std::filesystem::file_type::regular) {
-      files.push_back(path.string());
-    }
-  }
-  if (ec && ec.value() != ENOENT && ec.value() != ENOTDIR) {
-    return std::unexpected(pathError("open", dir, ec.value()));
-  }
-  std::ranges::sort(files);
-  return files;
+  return listRegularFiles(
+      dir, [](const std::filesystem::path& path) { return path.extension() == ".go"; });
+}
+
+Result<std::vector<std::string>> DiskFileStore::listTemporaryFiles(const std::string& dir) {
+  return listRegularFiles(dir, [](const std::filesystem::path& path) {
+    return isTemporaryFileName(path.filename().string());
+  });
+}
+
+Result<void> DiskFileStore::removeFile(const std::string& path) {
+  return tabulon::removeFile(path);
 }
 
 void ProcessConsole::print(std::string_view text) { printText(text); }

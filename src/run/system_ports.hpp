@@ -25,6 +25,8 @@ class DiskFileStore final : public FileStore {
   Result<std::optional<std::string>> readHead(const std::string& path, std::size_t limit) override;
   PathStatus status(const std::string& path) override;
   Result<std::vector<std::string>> listGoFiles(const std::string& dir) override;
+  Result<std::vector<std::string>> listTemporaryFiles(const std::string& dir) override;
+  Result<void> removeFile(const std::string& path) override;
 };
 
 // Standard output and standard error, one write per line.

@@ -1,7 +1,9 @@
 # What each test of mysql_tests needs, as CTest labels: "unit" (nothing but
 # loopback fakes and Go, which it starts itself), "e2e" (the built binary,
 # or the one TABULON_TEST_BINARY names) and "server" (the sandbox server of
-# scripts/mariadb-sandbox.sh). A test named nowhere below needs the server
+# scripts/mariadb-sandbox.sh); a test that needs both is labelled
+# "e2e+server", which `ctest -L e2e` and `ctest -L server` both select, since
+# -L takes a regular expression. A test named nowhere below needs the server
 # and not the binary. scripts/test.sh runs everything without "server"
 # before it starts the sandbox, so a test listed here as needing no server
 # that does need one fails there.
@@ -64,7 +66,7 @@ function(tabulon_discover_labelled_tests target)
   gtest_discover_tests(${target} TEST_FILTER "${e2e}"
                        PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${target} TEST_FILTER "${e2e_server}-${e2e}"
-                       PROPERTIES LABELS "e2e;server" DISCOVERY_TIMEOUT 60)
+                       PROPERTIES LABELS e2e+server DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${target} TEST_FILTER "${serial}"
                        PROPERTIES LABELS server RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${target} TEST_FILTER "*-${unit}:${e2e}:${e2e_server}:${serial}"

@@ -37,8 +37,10 @@ Result<void> writeTable(const ListItem& item, std::string_view table_name,
                         const TableDescription& table, const ModelStyle& style,
                         const std::string& dir, const Result<std::string>& path,
                         const Config& config, FileStore& files, DeclaredNames& declared) {
-  const ModelTarget target{
-      .PackageName = item.Pkg, .ModulePath = config.ModuleName, .Const = item.Const};
+  const ModelTarget target{.PackageName = item.Pkg,
+                           .ModulePath = config.ModuleName,
+                           .Const = item.Const,
+                           .Options = entryTeamOptions(item, config)};
   auto model = style.render(table_name, table, target);
   if (!model) return std::unexpected(model.error());
 

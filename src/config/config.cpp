@@ -14,6 +14,24 @@ std::string_view entryStyle(const ListItem& item, const Config& config) {
   return item.Style.empty() ? config.Style : item.Style;
 }
 
+std::vector<std::string_view> givenTeamKeys(const TeamKeys& keys) {
+  std::vector<std::string_view> given;
+  if (keys.Handles) given.emplace_back("handles");
+  if (keys.JsonTags) given.emplace_back("json_tags");
+  if (keys.Types) given.emplace_back("types");
+  return given;
+}
+
+TeamOptions entryTeamOptions(const ListItem& item, const Config& config) {
+  TeamOptions options;
+  for (const TeamKeys* keys : {&config.Team, &item.Team}) {
+    if (keys->Handles) options.Handles = *keys->Handles;
+    if (keys->JsonTags) options.JsonTags = *keys->JsonTags;
+    if (keys->Types) options.Types = *keys->Types;
+  }
+  return options;
+}
+
 std::expected<Config, ConfigFailure> loadConfig(const char* path,
                                                 std::vector<UnknownKey>* unknown_keys) {
   std::string_view name = path;

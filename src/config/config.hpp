@@ -9,8 +9,22 @@
 #include <vector>
 
 #include "error.hpp"
+#include "model/team_options.hpp"
 
 namespace tabulon {
+
+// The idiomatic style's keys as one place of the document gives them; an
+// unset member leaves the value to the document's, or the default.
+struct TeamKeys {
+  std::optional<bool> Handles = std::nullopt;                     // "handles"
+  std::optional<JsonTagForm> JsonTags = std::nullopt;             // "json_tags"
+  std::optional<std::vector<TypeOverride>> Types = std::nullopt;  // "types"
+
+  bool operator==(const TeamKeys&) const = default;
+};
+
+// The keys `keys` gives, as the document names them, in key table order.
+std::vector<std::string_view> givenTeamKeys(const TeamKeys& keys);
 
 // One database entry of "db_list".
 struct ListItem {
@@ -23,6 +37,7 @@ struct ListItem {
   // in place of "link"; unset when the entry does not give it.
   std::optional<std::string> LinkEnv = std::nullopt;
   std::string Style = {};  // "style": the entry's model style; empty: Config::Style
+  TeamKeys Team = {};      // the idiomatic style's keys given in the entry
 
   bool operator==(const ListItem&) const = default;
 };
@@ -33,9 +48,14 @@ struct Config {
   std::string OutputDir;          // "output_dir"
   std::string ModuleName;         // "module_name"
   std::string Style = {};         // "style": model style of every entry; empty: classic
+  TeamKeys Team = {};             // the idiomatic style's keys for every entry
 
   bool operator==(const Config&) const = default;
 };
+
+// What the idiomatic style makes of `item`'s models: each key the entry
+// gives replaces the document's whole value of it ("types" included).
+TeamOptions entryTeamOptions(const ListItem& item, const Config& config);
 
 // The name of the model style `item` is written in: its own "style", else
 // the document's, else empty (the classic style).
@@ -56,6 +76,10 @@ struct UnknownKey {
 // "member db_list[0].table: expected an array of strings, found a string".
 // A "style" that names no model style fails too:
 // "member style: \"fancy\" is not a style (accepted: \"classic\", \"idiomatic\")".
+// The idiomatic style's keys ("handles", "json_tags", "types") fail on a
+// value they cannot take, and where the style in force is the classic one
+// (an entry's own, or the document's for the top-level keys):
+// "member db_list[0].handles: belongs to the idiomatic style; the entry's style is classic".
 // When `unknown_keys` is given, it receives the keys that selected no field,
 // in document order (keys inside skipped values are not looked at).
 [[nodiscard]] Result<Config> decodeConfig(std::string_view document,

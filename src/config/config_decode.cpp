@@ -20,6 +20,7 @@
 #include "config/config_keys.hpp"
 #include "config/key_folding.hpp"
 #include "config/key_suggestion.hpp"
+#include "config/team_keys.hpp"
 #include "model/model_style.hpp"
 #include "text/go_quote.hpp"
 #include "text/json_repair.hpp"
@@ -120,6 +121,10 @@ class ConfigHandler final : public Json::json_sax_t {
 
   bool key(string_t& key) override {
     if (skip_depth_ > 0) return true;
+    if (!capture_stack_.empty()) {
+      capture_key_ = key;
+      return true;
+    }
     const bool in_config = levels_.back().frame == Frame::kConfig;
     const std::span<const FieldKey> fields = in_config ? std::span<const FieldKey>(kDocumentKeys)
                                                        : std::span<const FieldKey>(kEntryKeys);
@@ -179,6 +184,7 @@ class ConfigHandler final : public Json::json_sax_t {
       if (isContainer(kind)) ++skip_depth_;
       return true;
     }
+    if (!capture_stack_.empty()) return captureValue(v);
     if (levels_.empty()) {
       if (kind == Kind::kObject) levels_.push_back({Frame::kConfig, ""});
       if (kind == Kind::kObject || kind == Kind::kNull) return true;
@@ -216,7 +222,68 @@ class ConfigHandler final : public Json::json_sax_t {
       case Field::kConst:
       case Field::kItemStyle:
         return textValue(field, v);
+      case Field::kHandles:
+      case Field::kJsonTags:
+      case Field::kTypes:
+        return startCapture(field, v);
     }
+    return true;
+  }
+
+  // The value of an idiomatic style's key is gathered whole, to a bounded
+  // depth, and then decoded by decodeTeamKey.
+  static Json jsonOf(const Value& v) {
+    switch (v.kind) {
+      case Kind::kNull:
+        return nullptr;
+      case Kind::kBoolean:
+        return v.boolean;
+      case Kind::kNumber:
+        return 0;
+      case Kind::kText:
+        return std::move(*v.text);
+      case Kind::kObject:
+        return Json::object();
+      case Kind::kArray:
+        return Json::array();
+    }
+    return nullptr;
+  }
+
+  bool startCapture(Field field, const Value& v) {
+    capture_ = jsonOf(v);
+    capture_field_ = field;
+    capture_path_ = pending_path_;
+    capture_in_item_ = levels_.back().frame == Frame::kItem;
+    if (isContainer(v.kind)) {
+      capture_stack_.push_back(&capture_);
+      return true;
+    }
+    return finishCapture();
+  }
+
+  bool captureValue(const Value& v) {
+    Json& parent = *capture_stack_.back();
+    Json* slot = nullptr;
+    if (parent.is_object()) {
+      slot = &(parent[capture_key_] = jsonOf(v));
+    } else {
+      parent.push_back(jsonOf(v));
+      slot = &parent.back();
+    }
+    if (!isContainer(v.kind)) return true;
+    if (capture_stack_.size() >= kTeamValueDepth) {
+      return failWith("member " + capture_path_ + ": nested deeper than the key takes");
+    }
+    capture_stack_.push_back(slot);
+    return true;
+  }
+
+  bool finishCapture() {
+    TeamKeys& keys = capture_in_item_ ? currentItem().Team : config_.Team;
+    auto decoded = decodeTeamKey(capture_field_, capture_, capture_path_, keys);
+    capture_ = nullptr;
+    if (!decoded) return failWith(decoded.error().message);
     return true;
   }
 
@@ -297,6 +364,9 @@ class ConfigHandler final : public Json::json_sax_t {
       case Field::kNone:
       case Field::kDbList:
       case Field::kTable:
+      case Field::kHandles:
+      case Field::kJsonTags:
+      case Field::kTypes:
         return;
     }
   }
@@ -328,6 +398,10 @@ class ConfigHandler final : public Json::json_sax_t {
       --skip_depth_;
       return true;
     }
+    if (!capture_stack_.empty()) {
+      capture_stack_.pop_back();
+      return capture_stack_.empty() ? finishCapture() : true;
+    }
     const Level level = levels_.back();
     levels_.pop_back();
     // The later array sets the length of a repeated list.
@@ -341,6 +415,12 @@ class ConfigHandler final : public Json::json_sax_t {
   Field pending_ = Field::kNone;
   std::string pending_path_;
   std::size_t skip_depth_ = 0;
+  Json capture_;
+  std::vector<Json*> capture_stack_;
+  std::string capture_key_;
+  Field capture_field_ = Field::kNone;
+  std::string capture_path_;
+  bool capture_in_item_ = false;
   std::optional<std::string> error_;
   bool syntax_error_ = false;
   std::vector<UnknownKey>* unknown_keys_;
@@ -406,6 +486,7 @@ Result<Config> decodeConfig(std::string_view document, std::vector<UnknownKey>* 
   auto result = std::move(handler).result();
   if (!result) return result;
   if (auto sources = checkLinkSources(*result); !sources) return std::unexpected(sources.error());
+  if (auto team = checkTeamKeysHaveTheirStyle(*result); !team) return std::unexpected(team.error());
   if (unknown_keys) *unknown_keys = std::move(keys);
   return result;
 }

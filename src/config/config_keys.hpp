@@ -23,7 +23,11 @@ enum class ConfigField {
   kDbName,
   kTable,
   kConst,
-  kItemStyle
+  kItemStyle,
+  // The idiomatic style's keys, at the top level and in an entry.
+  kHandles,
+  kJsonTags,
+  kTypes,
 };
 
 struct ConfigKey {
@@ -37,14 +41,23 @@ inline constexpr ConfigKey kDocumentKeys[] = {
     {"output_dir", ConfigField::kOutputDir},
     {"module_name", ConfigField::kModuleName},
     {"style", ConfigField::kStyle},
+    {"handles", ConfigField::kHandles},
+    {"json_tags", ConfigField::kJsonTags},
+    {"types", ConfigField::kTypes},
 };
 
 // The keys of an entry of "db_list".
 inline constexpr ConfigKey kEntryKeys[] = {
-    {"pkg", ConfigField::kPkg},         {"link", ConfigField::kLink},
-    {"db_name", ConfigField::kDbName},  {"table", ConfigField::kTable},
-    {"const", ConfigField::kConst},     {"link_env", ConfigField::kLinkEnv},
+    {"pkg", ConfigField::kPkg},
+    {"link", ConfigField::kLink},
+    {"db_name", ConfigField::kDbName},
+    {"table", ConfigField::kTable},
+    {"const", ConfigField::kConst},
+    {"link_env", ConfigField::kLinkEnv},
     {"style", ConfigField::kItemStyle},
+    {"handles", ConfigField::kHandles},
+    {"json_tags", ConfigField::kJsonTags},
+    {"types", ConfigField::kTypes},
 };
 
 // The key texts of `keys`, in the same order.

@@ -324,3 +324,92 @@ TEST(LoadConfigTest, NamesTheFileWithoutALeadingDotSlash) {
 
 }  // namespace
 }  // namespace tabulon
+
+namespace tabulon {
+namespace {
+
+TEST(DecodeConfigTest, IdiomaticKeysDecodeAtTheTopAndPerEntry) {
+  const auto config = decodeConfig(R"j({
+    "style": "idiomatic", "handles": false, "json_tags": "snake",
+    "types": {"decimal": {"go": "decimal.Decimal", "import": "github.com/shopspring/decimal",
+                          "nullable": "decimal.NullDecimal"},
+              "orders.meta": {"go": "json.RawMessage", "import": "encoding/json"},
+              "tinyint(1)": {"go": "bool"}},
+    "db_list": [{"pkg": "a"}, {"pkg": "b", "handles": true, "json_tags": "none", "types": null}]
+  })j");
+  ASSERT_TRUE(config) << config.error().message;
+  const TeamOptions first = entryTeamOptions(config->DbLisit[0], *config);
+  EXPECT_FALSE(first.Handles);
+  EXPECT_EQ(first.JsonTags, JsonTagForm::kSnake);
+  ASSERT_EQ(first.Types.size(), 3u);
+  EXPECT_EQ(first.Types[0], (TypeOverride{"decimal", "decimal.Decimal",
+                                          "github.com/shopspring/decimal", "decimal.NullDecimal"}));
+  EXPECT_EQ(first.Types[1].Key, "orders.meta");
+  // An entry's own key wins; null leaves the document's.
+  const TeamOptions second = entryTeamOptions(config->DbLisit[1], *config);
+  EXPECT_TRUE(second.Handles);
+  EXPECT_EQ(second.JsonTags, JsonTagForm::kNone);
+  EXPECT_EQ(second.Types, first.Types);
+  // Without the keys, the idiomatic style's defaults.
+  const auto plain = decodeConfig(R"({"style":"idiomatic","db_list":[{}]})");
+  EXPECT_EQ(entryTeamOptions(plain->DbLisit[0], *plain), TeamOptions{});
+}
+
+TEST(DecodeConfigTest, RejectsIdiomaticKeysItCannotTakeNamingTheMember) {
+  const std::string top = R"({"style":"idiomatic",)";
+  expectDecodes({
+      // The classic style, the document's or the entry's, takes none.
+      {R"({"handles":false})",
+       "error: member handles: belongs to the idiomatic style; the document's style is classic"},
+      {R"({"style":"idiomatic","db_list":[{"style":"classic","json_tags":"snake"}]})",
+       "error: member db_list[0].json_tags: belongs to the idiomatic style; the entry's style is "
+       "classic"},
+      {top + R"("handles":"no"})", "error: member handles: expected a boolean, found a string"},
+      {top + R"("json_tags":"kebab"})",
+       "error: member json_tags: \"kebab\" is not a json tag form (accepted: \"camel\", "
+       "\"snake\", \"column\", \"none\")"},
+      {top + R"("types":["decimal"]})", "error: member types: expected an object, found an array"},
+      {top + R"("types":{"decimal":"decimal.Decimal"}})",
+       "error: member types.\"decimal\": expected an object, found a string"},
+      {top + R"("types":{"decimal":{"go":"decimal.Decimal","imports":"x"}}})",
+       "error: member types.\"decimal\".imports: is not a member of a type (accepted: go, "
+       "import, nullable)"},
+      {top + R"("types":{"decimal":{"go":{"x":1}}}})",
+       "error: member types: nested deeper than the key takes"},
+      {top + R"("types":{"":{"go":"string"}}})",
+       "error: member types.\"\": an empty key names no type and no column"},
+      {top + R"("types":{"orders.":{"go":"string"}}})",
+       "error: member types.\"orders.\": \"orders.\" is not \"table.column\""},
+      // A type is a name and nothing else: no code comes in through it.
+      {top + R"("types":{"json":{"go":"string }\nfunc init() { panic(0) } //"}}})",
+       "error: member types.\"json\".go: \"string }\\nfunc init() { panic(0) } //\" is not a "
+       "Go type name"},
+      {top + R"("types":{"json":{"go":"*json.RawMessage","import":"encoding/json"}}})",
+       "error: member types.\"json\".go: \"*json.RawMessage\" is not a Go type name"},
+      {top + R"("types":{"json":{"go":"json.rawMessage","import":"encoding/json"}}})",
+       "error: member types.\"json\".go: \"json.rawMessage\" is not a Go type name"},
+      {top + R"("types":{"json":{"go":"map"}}})",
+       "error: member types.\"json\".go: \"map\" is not a Go type name"},
+      {top + R"("types":{"json":{}}})",
+       "error: member types.\"json\".go: \"\" is not a Go type name"},
+      {top + R"("types":{"decimal":{"go":"decimal.Decimal"}}})",
+       "error: member types.\"decimal\".import: missing: \"decimal.Decimal\" needs its package's "
+       "path"},
+      {top + R"("types":{"decimal":{"go":"string","import":"fmt"}}})",
+       "error: member types.\"decimal\".import: given for \"string\", which names no package"},
+      {top + R"("types":{"decimal":{"go":"d.D","import":"a\"; b"}}})",
+       "error: member types.\"decimal\".import: \"a\\\"; b\" is not a Go import path"},
+      {top + R"("types":{"decimal":{"go":"d.D","import":"x.org/d","nullable":"e.D"}}})",
+       "error: member types.\"decimal\".nullable: \"e.D\" comes from another package than "
+       "\"d.D\""},
+      {top + R"("types":{"decimal":{"go":"time.T","import":"x.org/time"}}})",
+       "error: member types.\"decimal\".import: \"x.org/time\" would import a second package "
+       "\"time\" into the model file"},
+      {top +
+           R"("types":{"decimal":{"go":"d.D","import":"x.org/d"},"json":{"go":"d.J","import":"y.org/d"}}})",
+       "error: member types.\"json\".import: \"y.org/d\" and \"x.org/d\" are both imported as d"},
+  });
+}
+
+}  // namespace
+}  // namespace tabulon

@@ -21,11 +21,14 @@ Result<void> checkEntry(const ListItem& item, const Config& config) {
   if (config.OutputDir.find('\0') != std::string::npos) {
     return refuse("output_dir", config.OutputDir, "holds a NUL byte");
   }
-  if (!isGoImportPath(config.ModuleName)) {
+  // Without the handle functions, nothing in the file names the module or
+  // the constant; given, they must still be sound.
+  const bool handles = entryTeamOptions(item, config).Handles;
+  if ((handles || !config.ModuleName.empty()) && !isGoImportPath(config.ModuleName)) {
     return refuse("module_name", config.ModuleName, "is not a Go import path");
   }
   if (!isGoPackageName(item.Pkg)) return refuse("pkg", item.Pkg, "is not a Go package name");
-  if (!isExportedGoIdentifier(item.Const)) {
+  if ((handles || !item.Const.empty()) && !isExportedGoIdentifier(item.Const)) {
     return refuse("const", item.Const, "is not an exported Go identifier");
   }
   return {};

@@ -18,7 +18,8 @@ namespace tabulon {
 //   pkg "func" is not a Go package name
 //   const "appDb" is not an exported Go identifier
 // The rules are isGoImportPath, isGoPackageName and isExportedGoIdentifier;
-// an empty pkg, const or module_name fails. An empty output_dir is fine.
+// an empty pkg, const or module_name fails. An empty output_dir is fine, and
+// so are an empty const and module_name when the entry's "handles" is false.
 [[nodiscard]] Result<void> checkEntry(const ListItem& item, const Config& config);
 
 // The connection string of the entry: its "link", or the value of the

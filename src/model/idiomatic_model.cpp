@@ -1,11 +1,14 @@
 #include "model/idiomatic_model.hpp"
 
+#include <algorithm>
+
 #include "model/column_extra.hpp"
 #include "model/go_initialisms.hpp"
 #include "model/go_names.hpp"
 #include "model/gorm_setting.hpp"
 #include "model/json_name.hpp"
 #include "model/names.hpp"
+#include "model/type_override.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
@@ -210,22 +213,36 @@ IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDes
   model.CheckedColumns.reserve(table.Columns.size());
   for (const ColumnInfo& col : table.Columns) {
     const GoFieldType type = idiomaticGoType(col);
+    const TypeOverride* override = findTypeOverride(target.Options.Types, table_name, col);
     const ColumnDefaultValue value = readColumnDefault(col, table.Defaults);
     const bool nullable = col.IsNullable != "NO";
-    // A nullable column's nil means NULL: with a default in the tag, GORM
-    // would let the server's default replace it on Create and on Save.
-    const std::string default_text = nullable ? std::string() : idiomaticDefault(value, type.Kind);
     const bool has_default = value.kind == Kind::kLiteral || value.kind == Kind::kExpression;
+    // A nullable column's nil means NULL: with a default in the tag, GORM
+    // would let the server's default replace it on Create and on Save. GORM
+    // cannot read a default as a value of a type it does not know, so an
+    // overridden field leaves its column's default to the server.
+    std::string default_text;
+    if (!nullable) {
+      default_text = !override     ? idiomaticDefault(value, type.Kind)
+                     : has_default ? std::string(kServerDefault)
+                                   : std::string();
+    }
     const bool pointer =
         type.Kind == GoKind::kBytes ? nullable && has_default : nullable || has_default;
+    std::string go_type = override ? overrideFieldType(*override, nullable, has_default)
+                                   : std::string(pointer ? "*" : "").append(type.Name);
+    if (override && !override->Import.empty() &&
+        std::ranges::find(data.Imports, override->Import) == data.Imports.end()) {
+      data.Imports.push_back(override->Import);
+    }
 
     std::string field_name = goName(col.ColumnName);
     if (field_name == "TableName") field_name += "_";
     ColumnField field{
         .FieldName = field_name,
         .GormTag = buildIdiomaticGormTag(col, field_name, type.Kind, default_text),
-        .JsonTag = jsonName(col.ColumnName, field_name),
-        .GoType = std::string(pointer ? "*" : "").append(type.Name),
+        .JsonTag = jsonTagName(target.Options.JsonTags, col.ColumnName, field_name),
+        .GoType = std::move(go_type),
         .Comment = fieldComment(col, value, type.Kind, nullable),
     };
     data.Columns.push_back(std::move(field));

@@ -17,7 +17,8 @@ namespace tabulon {
 
 struct IdiomaticModel {
   // Names, types (with "*" where the field is a pointer), tags and comments;
-  // Imports is left empty: the text sorts and groups them.
+  // Imports holds the paths the type overrides in use need, in the order
+  // first used: the text adds its own, sorts and groups them.
   ModelTemplateData Data;
   std::string TableComment;
   // The columns with ColumnDefault replaced by the default as the tag
@@ -70,6 +71,9 @@ std::string buildIdiomaticGormTag(const ColumnInfo& col, std::string_view field_
 // its default is named in the field's comment instead ("default 0 when the
 // field is omitted (`db.Omit`)"). A field that would be called TableName is
 // called TableName_, since the struct has a method of that name.
+// target.Options give the json tags' form and the type overrides (see
+// findTypeOverride and overrideFieldType); an overridden NOT NULL column
+// with a default gets kServerDefault in its tag.
 IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDescription& table,
                                      const ModelTarget& target);
 

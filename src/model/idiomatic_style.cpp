@@ -39,7 +39,7 @@ class IdiomaticStyle final : public StylePipeline<IdiomaticModel> {
     return checkGormCanWriteColumns(model.CheckedColumns);
   }
   std::string text(const IdiomaticModel& model, const ModelTarget& target) const override {
-    return renderIdiomaticFile(model.Data, model.TableComment, target.ModulePath);
+    return renderIdiomaticFile(model.Data, model.TableComment, target.ModulePath, target.Options);
   }
   const std::string& structName(const IdiomaticModel& model) const override {
     return model.Data.StructName;

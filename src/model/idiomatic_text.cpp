@@ -119,28 +119,60 @@ void appendFields(std::string& out, const std::vector<FieldLine>& lines) {
   }
 }
 
-std::string tagLiteral(const ColumnField& field) {
+std::string tagLiteral(const ColumnField& field, bool json) {
   std::string tag = "`gorm:\"";
   appendTagValue(tag, field.GormTag);
-  tag += "\" json:\"";
-  appendTagValue(tag, field.JsonTag);
+  if (json) {
+    tag += "\" json:\"";
+    appendTagValue(tag, field.JsonTag);
+  }
   tag += "\"`";
   return tag;
 }
 
-void appendImports(std::string& out, const ModelTemplateData& d, std::string_view module_path) {
-  const bool uses_time = std::ranges::any_of(
-      d.Columns, [](const ColumnField& f) { return f.GoType.find("time.") != std::string::npos; });
-  std::array<std::string, 3> paths = {std::string(module_path) + "/core",
-                                      std::string(module_path) + "/core/svc",
-                                      std::string(kGormImportPath)};
-  std::ranges::sort(paths);
+// Whether a field of type `type` names package time: time.Time,
+// *time.Time, []time.Duration, never mytime.Stamp.
+bool usesTime(std::string_view type) {
+  while (type.starts_with('*') || type.starts_with("[]"))
+    type.remove_prefix(type[0] == '*' ? 1 : 2);
+  return type.starts_with("time.");
+}
+
+// The standard library's paths have no dot in their first element.
+bool isStandardLibrary(std::string_view path) {
+  return path.substr(0, path.find('/')).find('.') == std::string_view::npos;
+}
+
+// The import block as goimports groups it: the standard library first,
+// then every other path, each group sorted; nothing when the file imports
+// nothing.
+void appendImports(std::string& out, const ModelTemplateData& d, std::string_view module_path,
+                   bool handles) {
+  // The module's own packages follow the standard library's group
+  // whatever their paths look like.
+  std::vector<std::string> standard, others;
+  for (const std::string& path : d.Imports) {
+    (isStandardLibrary(path) ? standard : others).push_back(path);
+  }
+  if (std::ranges::any_of(d.Columns, [](const ColumnField& f) { return usesTime(f.GoType); })) {
+    standard.emplace_back("time");
+  }
+  if (handles) {
+    others.push_back(std::string(module_path) + "/core");
+    others.push_back(std::string(module_path) + "/core/svc");
+    others.emplace_back(kGormImportPath);
+  }
+  if (standard.empty() && others.empty()) return;
   out += "import (\n";
-  if (uses_time) out += "\t\"time\"\n\n";
-  for (const std::string& path : paths) {
-    out += "\t\"";
-    out += path;
-    out += "\"\n";
+  for (std::vector<std::string>* group : {&standard, &others}) {
+    std::ranges::sort(*group);
+    group->erase(std::unique(group->begin(), group->end()), group->end());
+    if (group == &others && !standard.empty() && !others.empty()) out += '\n';
+    for (const std::string& path : *group) {
+      out += "\t\"";
+      out += path;
+      out += "\"\n";
+    }
   }
   out += ")\n\n";
 }
@@ -169,7 +201,7 @@ void appendStructDoc(std::string& out, const ModelTemplateData& d, std::string_v
 }  // namespace
 
 std::string renderIdiomaticFile(const ModelTemplateData& d, std::string_view table_comment,
-                                std::string_view module_path) {
+                                std::string_view module_path, const TeamOptions& options) {
   std::string out;
   out.reserve(1536 + d.Columns.size() * 128);
   const std::string& name = d.StructName;
@@ -177,13 +209,14 @@ std::string renderIdiomaticFile(const ModelTemplateData& d, std::string_view tab
   out += "\npackage ";
   out += d.PackageName;
   out += "\n\n";
-  appendImports(out, d, module_path);
+  appendImports(out, d, module_path, options.Handles);
   appendStructDoc(out, d, table_comment);
 
   std::vector<FieldLine> lines;
   lines.reserve(d.Columns.size());
   for (const ColumnField& f : d.Columns) {
-    FieldLine line{f.FieldName, f.GoType, tagLiteral(f), commentText(f.Comment)};
+    FieldLine line{f.FieldName, f.GoType, tagLiteral(f, options.JsonTags != JsonTagForm::kNone),
+                   commentText(f.Comment)};
     line.comment_above = !line.comment.empty() && line.tag.size() > kWidestTagBesideAComment;
     lines.push_back(std::move(line));
   }
@@ -192,8 +225,9 @@ std::string renderIdiomaticFile(const ModelTemplateData& d, std::string_view tab
   out += "}\n\n";
 
   out += "// TableName returns the name of the table that GORM reads and writes for " + name +
-         ".\nfunc (" + name + ") TableName() string {\n\treturn \"" + d.TableName + "\"\n}\n\n";
-  out += "// " + name + "Config names the database and the table of " + name + ".\ntype " + name +
+         ".\nfunc (" + name + ") TableName() string {\n\treturn \"" + d.TableName + "\"\n}\n";
+  if (!options.Handles) return out;
+  out += "\n// " + name + "Config names the database and the table of " + name + ".\ntype " + name +
          "Config struct {\n\tDb    string\n\tTable string\n}\n\n";
   out += "// Get" + name + "Config returns the database and the table of " + name + ".\nfunc Get" +
          name + "Config() " + name + "Config {\n\treturn " + name + "Config{\n\t\tDb:    core." +

@@ -22,6 +22,7 @@ set(TABULON_MODEL_SOURCES
   src/model/model_style.cpp
   src/model/names.cpp
   src/model/package_names.cpp
+  src/model/type_override.cpp
 )
 
 # Unit tests: pure code, no server.
@@ -38,4 +39,5 @@ set(TABULON_MODEL_UNIT_TESTS
   src/model/model_style_test.cpp
   src/model/names_test.cpp
   src/model/package_names_test.cpp
+  src/model/team_model_test.cpp
 )

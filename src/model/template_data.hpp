@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/team_options.hpp"
 #include "schema/column_info.hpp"
 
 namespace tabulon {
@@ -26,9 +27,10 @@ struct ColumnField {
 
 // What the configuration says about the files of one database entry.
 struct ModelTarget {
-  std::string PackageName;  // the entry's package
-  std::string ModulePath;   // the Go module that imports core and core/svc from
-  std::string Const;        // the database constant in package core
+  std::string PackageName;   // the entry's package
+  std::string ModulePath;    // the Go module that imports core and core/svc from
+  std::string Const;         // the database constant in package core
+  TeamOptions Options = {};  // what the idiomatic style makes of the entry's team keys
 };
 
 // The data of one model file.

@@ -44,8 +44,10 @@ Result<void> writeTable(const ListItem& item, std::string_view table_name,
     return fail("table " + quoteText(table_name) + " has no columns in database " +
                 quoteText(item.DBName) + ": db_name must name the database the link opens");
   }
-  const ModelTarget target{
-      .PackageName = item.Pkg, .ModulePath = config.ModuleName, .Const = item.Const};
+  const ModelTarget target{.PackageName = item.Pkg,
+                           .ModulePath = config.ModuleName,
+                           .Const = item.Const,
+                           .Options = entryTeamOptions(item, config)};
   auto model = style.render(table_name, table, target);
   if (!model) return std::unexpected(model.error());
 

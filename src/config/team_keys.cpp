@@ -1,0 +1,197 @@
+#include "config/team_keys.hpp"
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "model/classic_style.hpp"
+#include "model/go_names.hpp"
+#include "model/type_override.hpp"
+#include "text/go_quote.hpp"
+
+namespace tabulon {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string kindOf(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::array:
+      return "an array";
+    default:
+      return "a number";
+  }
+}
+
+std::unexpected<Error> refuse(const std::string& path, std::string_view what) {
+  return fail("member " + path + ": " + std::string(what));
+}
+
+std::unexpected<Error> wrongKind(const std::string& path, std::string_view wanted,
+                                 const Json& value) {
+  return refuse(path, "expected " + std::string(wanted) + ", found " + kindOf(value));
+}
+
+constexpr std::pair<std::string_view, JsonTagForm> kJsonTagForms[] = {
+    {"camel", JsonTagForm::kCamel},
+    {"snake", JsonTagForm::kSnake},
+    {"column", JsonTagForm::kColumn},
+    {"none", JsonTagForm::kNone},
+};
+
+Result<JsonTagForm> jsonTagForm(const Json& value, const std::string& path) {
+  if (!value.is_string()) return wrongKind(path, "a string", value);
+  const auto& text = value.get_ref<const std::string&>();
+  std::string accepted;
+  for (const auto& [name, form] : kJsonTagForms) {
+    if (name == text) return form;
+    accepted += accepted.empty() ? "" : ", ";
+    accepted += quoteText(name);
+  }
+  return refuse(path, quoteText(text) + " is not a json tag form (accepted: " + accepted + ")");
+}
+
+// The packages every idiomatic file may import under their own names.
+const std::map<std::string_view, std::string_view> kFixedQualifiers = {
+    {"time", "time"}, {"gorm", "gorm.io/gorm"}, {"core", ""}, {"svc", ""}};
+
+Result<TypeOverride> typeOverride(const std::string& key, const Json& value,
+                                  const std::string& path) {
+  if (key.empty()) return refuse(path, "an empty key names no type and no column");
+  if (overrideKeyKind(key) == OverrideKeyKind::kColumn &&
+      (key.starts_with('.') || key.ends_with('.'))) {
+    return refuse(path, quoteText(key) + " is not \"table.column\"");
+  }
+  if (!value.is_object()) return wrongKind(path, "an object", value);
+  TypeOverride out{.Key = key};
+  for (const auto& [name, member] : value.items()) {
+    const std::string member_path = path + "." + name;
+    std::string* slot = name == "go"         ? &out.Go
+                        : name == "import"   ? &out.Import
+                        : name == "nullable" ? &out.Nullable
+                                             : nullptr;
+    if (!slot) {
+      return refuse(member_path, "is not a member of a type (accepted: go, import, nullable)");
+    }
+    if (!member.is_string()) return wrongKind(member_path, "a string", member);
+    *slot = member.get<std::string>();
+  }
+  for (const auto& [name, type] :
+       {std::pair{"go", &out.Go}, std::pair{"nullable", &out.Nullable}}) {
+    if (type->empty() && std::string_view(name) == "nullable") continue;
+    if (!isOverrideGoType(*type)) {
+      return refuse(path + "." + name, quoteText(*type) + " is not a Go type name");
+    }
+  }
+  const std::string_view qualifier = goTypeQualifier(out.Go);
+  if (!out.Nullable.empty() && !goTypeQualifier(out.Nullable).empty() &&
+      goTypeQualifier(out.Nullable) != qualifier) {
+    return refuse(path + ".nullable", quoteText(out.Nullable) +
+                                          " comes from another package than " + quoteText(out.Go));
+  }
+  const std::string_view any_qualifier =
+      qualifier.empty() ? goTypeQualifier(out.Nullable) : qualifier;
+  if (any_qualifier.empty()) {
+    if (!out.Import.empty()) {
+      return refuse(path + ".import",
+                    "given for " + quoteText(out.Go) + ", which names no package");
+    }
+    return out;
+  }
+  if (out.Import.empty()) {
+    return refuse(path + ".import", "missing: " + quoteText(out.Go) + " needs its package's path");
+  }
+  if (!isGoImportPath(out.Import)) {
+    return refuse(path + ".import", quoteText(out.Import) + " is not a Go import path");
+  }
+  if (const auto fixed = kFixedQualifiers.find(any_qualifier);
+      fixed != kFixedQualifiers.end() && fixed->second != out.Import) {
+    return refuse(path + ".import", quoteText(out.Import) + " would import a second package " +
+                                        quoteText(any_qualifier) + " into the model file");
+  }
+  return out;
+}
+
+Result<std::vector<TypeOverride>> typeOverrides(const Json& value, const std::string& path) {
+  if (!value.is_object()) return wrongKind(path, "an object", value);
+  std::vector<TypeOverride> out;
+  std::map<std::string_view, std::string_view> imports;
+  for (const auto& [key, member] : value.items()) {
+    auto override = typeOverride(key, member, path + "." + quoteText(key));
+    if (!override) return std::unexpected(override.error());
+    out.push_back(std::move(*override));
+  }
+  // Two packages under one name would not compile together.
+  for (const TypeOverride& o : out) {
+    const std::string_view qualifier =
+        goTypeQualifier(o.Go).empty() ? goTypeQualifier(o.Nullable) : goTypeQualifier(o.Go);
+    if (qualifier.empty()) continue;
+    const auto [it, inserted] = imports.emplace(qualifier, o.Import);
+    if (!inserted && it->second != o.Import) {
+      return refuse(path + "." + quoteText(o.Key) + ".import",
+                    quoteText(o.Import) + " and " + quoteText(it->second) +
+                        " are both imported as " + std::string(qualifier));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<void> decodeTeamKey(ConfigField field, const Json& value, const std::string& path,
+                           TeamKeys& keys) {
+  if (value.is_null()) return {};
+  switch (field) {
+    case ConfigField::kHandles:
+      if (!value.is_boolean()) return wrongKind(path, "a boolean", value);
+      keys.Handles = value.get<bool>();
+      return {};
+    case ConfigField::kJsonTags: {
+      auto form = jsonTagForm(value, path);
+      if (!form) return std::unexpected(form.error());
+      keys.JsonTags = *form;
+      return {};
+    }
+    case ConfigField::kTypes: {
+      auto types = typeOverrides(value, path);
+      if (!types) return std::unexpected(types.error());
+      keys.Types = std::move(*types);
+      return {};
+    }
+    default:
+      return {};
+  }
+}
+
+Result<void> checkTeamKeysHaveTheirStyle(const Config& config) {
+  const auto classic = [](std::string_view style) {
+    return style.empty() || style == kClassicStyleName;
+  };
+  const auto refuseKeys = [](const TeamKeys& keys, const std::string& prefix,
+                             std::string_view whose) -> Result<void> {
+    const auto given = givenTeamKeys(keys);
+    if (given.empty()) return {};
+    return refuse(prefix + std::string(given.front()),
+                  "belongs to the idiomatic style; " + std::string(whose) + " style is classic");
+  };
+  if (classic(config.Style)) {
+    if (auto top = refuseKeys(config.Team, "", "the document's"); !top) return top;
+  }
+  for (std::size_t i = 0; i < config.DbLisit.size(); ++i) {
+    const ListItem& item = config.DbLisit[i];
+    if (!classic(entryStyle(item, config))) continue;
+    const std::string prefix = "db_list[" + std::to_string(i) + "].";
+    if (auto own = refuseKeys(item.Team, prefix, "the entry's"); !own) return own;
+  }
+  return {};
+}
+
+}  // namespace tabulon

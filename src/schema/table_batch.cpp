@@ -12,42 +12,36 @@
 namespace tabulon {
 namespace {
 
-constexpr std::string_view kClassicBranch =
+constexpr std::string_view kClassicSelect =
     "SELECT TABLE_NAME, ORDINAL_POSITION, COLUMN_NAME, DATA_TYPE, IS_NULLABLE, COLUMN_KEY, "
-    "COLUMN_DEFAULT, COLUMN_COMMENT, EXTRA FROM INFORMATION_SCHEMA.COLUMNS "
-    "WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?";
-constexpr std::string_view kFullBranch =
+    "COLUMN_DEFAULT, COLUMN_COMMENT, EXTRA FROM INFORMATION_SCHEMA.COLUMNS ";
+constexpr std::string_view kFullSelect =
     "SELECT TABLE_NAME, ORDINAL_POSITION, COLUMN_NAME, DATA_TYPE, IS_NULLABLE, COLUMN_KEY, "
     "COLUMN_DEFAULT, COLUMN_COMMENT, EXTRA, COLUMN_TYPE, VERSION() FROM "
-    "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?";
-constexpr std::string_view kCommentBranch =
-    "SELECT TABLE_NAME, TABLE_COMMENT FROM INFORMATION_SCHEMA.TABLES "
-    "WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?";
+    "INFORMATION_SCHEMA.COLUMNS ";
+constexpr std::string_view kCommentSelect =
+    "SELECT TABLE_NAME, TABLE_COMMENT FROM INFORMATION_SCHEMA.TABLES ";
 
 // Values in front of the single-table query's values in a column row.
 constexpr std::size_t kRouting = 2;
 constexpr std::size_t kClassicValues = 7;
 
-std::string unionOf(std::string_view branch, std::size_t count) {
-  constexpr std::string_view kJoin = " UNION ALL ";
-  std::string sql;
-  sql.reserve(count * (branch.size() + kJoin.size()));
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) sql += kJoin;
-    sql += branch;
-  }
+// `select` limited to the schema and `count` table names, all bound.
+std::string forTables(std::string_view select, std::size_t count) {
+  std::string sql(select);
+  sql += "WHERE TABLE_SCHEMA = ? AND TABLE_NAME IN (";
+  for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ", ?";
+  sql += ')';
   return sql;
 }
 
-// The schema and each name, in the order of the branches' markers.
-std::vector<std::string_view> branchParams(std::string_view db_name,
-                                           std::span<const std::string_view> names) {
+// The schema, then each name.
+std::vector<std::string_view> tableParams(std::string_view db_name,
+                                          std::span<const std::string_view> names) {
   std::vector<std::string_view> params;
-  params.reserve(2 * names.size());
-  for (std::string_view name : names) {
-    params.push_back(db_name);
-    params.push_back(name);
-  }
+  params.reserve(names.size() + 1);
+  params.push_back(db_name);
+  params.insert(params.end(), names.begin(), names.end());
   return params;
 }
 
@@ -68,10 +62,10 @@ struct PendingTable {
 }  // namespace
 
 std::string batchColumnsQuery(std::size_t count, ColumnDetail detail) {
-  return unionOf(detail == ColumnDetail::kClassic ? kClassicBranch : kFullBranch, count);
+  return forTables(detail == ColumnDetail::kClassic ? kClassicSelect : kFullSelect, count);
 }
 
-std::string batchCommentsQuery(std::size_t count) { return unionOf(kCommentBranch, count); }
+std::string batchCommentsQuery(std::size_t count) { return forTables(kCommentSelect, count); }
 
 Result<std::vector<Result<TableDescription>>> describeTables(
     Database& db, std::string_view db_name, std::span<const std::string_view> names,
@@ -82,9 +76,10 @@ Result<std::vector<Result<TableDescription>>> describeTables(
   position.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) position.emplace(names[i], i);
   std::vector<PendingTable> pending(names.size());
-  const std::vector<std::string_view> params = branchParams(db_name, names);
-  // The table a row belongs to, by its exact name; none for a row of
-  // another table, which no branch asks for and so is left out.
+  const std::vector<std::string_view> params = tableParams(db_name, names);
+  // The table a row belongs to, by its exact name; none for a row of a
+  // table whose name only compares equal to one of the batch (the server
+  // compares names without regard to case), which is left out.
   auto route = [&](Row row, std::string_view column) -> Result<PendingTable*> {
     if (!row[0]) return std::unexpected(routingError(0, column));
     const auto it = position.find(*row[0]);
@@ -147,6 +142,8 @@ Result<std::vector<Result<TableDescription>>> describeTables(
       described.emplace_back(std::unexpected(std::move(*t.failed)));
       continue;
     }
+    // The server returns a table's columns in their order; sorted all the
+    // same, since nothing asks it to.
     std::ranges::stable_sort(t.columns, {}, &std::pair<long long, ColumnInfo>::first);
     TableDescription table;
     table.Columns.reserve(t.columns.size());

@@ -20,17 +20,16 @@ namespace tabulon {
 inline constexpr std::size_t kMaxBatchTables = 256;
 
 // The column query for `count` tables as `detail` says, with the schema and
-// one table name bound per table. Each table has a branch of its own, joined
-// by UNION ALL: the server then looks each table up by its name instead of
-// scanning the schema (which "TABLE_NAME IN (...)" makes it do), and a branch
-// returns exactly the rows the single-table query gives for that table, never
-// those of a table whose name differs only in case. Each row starts with
-// TABLE_NAME and ORDINAL_POSITION, then the values of kColumnsQuery; kFull
-// adds COLUMN_TYPE and VERSION().
+// the table names bound ("TABLE_NAME IN (?, ...)": the server then opens
+// only the tables named, after matching the names alone). The server
+// compares names without regard to case, so rows of "Item" come back for
+// "item" too: each row starts with TABLE_NAME and ORDINAL_POSITION, so that
+// it goes to the table of exactly its name, then the values of
+// kColumnsQuery; kFull adds COLUMN_TYPE and VERSION().
 std::string batchColumnsQuery(std::size_t count, ColumnDetail detail);
 
-// The table comments of `count` tables, built the same way: TABLE_NAME and
-// TABLE_COMMENT from INFORMATION_SCHEMA.TABLES.
+// The table comments of `count` tables, limited the same way: TABLE_NAME
+// and TABLE_COMMENT from INFORMATION_SCHEMA.TABLES.
 std::string batchCommentsQuery(std::size_t count);
 
 // The tables `names` of schema `db_name` (distinct names), each as

@@ -34,7 +34,7 @@ ReaderPool::ReaderPool(SchemaSource& schema, std::string_view link, std::string_
       detail_(detail),
       tables_(std::move(tables)),
       batch_(batchSize(tables_.size(), jobs)),
-      window_(2 * static_cast<std::size_t>(std::max(jobs, 1)) * batch_) {
+      window_((static_cast<std::size_t>(std::max(jobs, 1)) + 1) * batch_) {
   const std::size_t batches = (tables_.size() + batch_ - 1) / batch_;
   const std::size_t threads = std::min(batches, static_cast<std::size_t>(std::max(jobs, 1)));
   threads_.reserve(threads);

@@ -36,9 +36,9 @@ struct TableRead {
 // connection from one batch to the next. The tables are cut into batches
 // of consecutive tables (batchSize), each read by one query
 // (ColumnReader::describeTables); the next batch in order goes to
-// whichever thread is free. At most 2 * `jobs` batches are read ahead of
-// the table next() hands back, so memory does not grow with the number of
-// tables.
+// whichever thread is free. At most `jobs` + 1 batches are read ahead of
+// the table next() hands back (one in flight per connection and one
+// ready), so memory does not grow with the number of tables.
 //
 // Faults: a table whose own read fails gets that error; a batch whose read
 // fails as a whole gives its error to every table of the batch, and a

@@ -292,10 +292,10 @@ TEST(RunEntriesWithJobsTest, ABrokenConnectionFailsItsBatchAndWarningsStayWithTh
 
 TEST(RunEntriesWithJobsTest, AFailedSetUpFailsItsBatchWithTheSetUpError) {
   FakeWorld world;
-  // One thread, batches t0..t255 and t256..t259: set-up 1 fails the first,
+  // One thread, batches t0..t127 and t128..t129: set-up 1 fails the first,
   // set-up 2 serves the second.
   std::vector<std::string> names;
-  for (int i = 0; i < 260; ++i) names.push_back("t" + std::to_string(i));
+  for (int i = 0; i < 130; ++i) names.push_back("t" + std::to_string(i));
   world.links["a"].tables = names;
   world.server.failing_set_ups = {1};
   world.server.warn_on_set_up = true;
@@ -304,8 +304,8 @@ TEST(RunEntriesWithJobsTest, AFailedSetUpFailsItsBatchWithTheSetUpError) {
   EXPECT_EQ(world.run(config, 1), 0);
   Journal want = {"warn set-up 1"};
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i == 256) want.push_back("warn set-up 2");
-    want.push_back(i < 256 ? "err Failed to generate model for table " + names[i] +
+    if (i == 128) want.push_back("warn set-up 2");
+    want.push_back(i < 128 ? "err Failed to generate model for table " + names[i] +
                                  ": dial tcp: connection refused"
                            : "out Generated model for db,table: shop," + names[i] + "\n");
   }

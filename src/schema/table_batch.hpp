@@ -16,8 +16,9 @@
 namespace tabulon {
 
 // The most tables read by one batch query: large enough that a far server
-// costs few round trips, small enough that neither side holds much at once.
-inline constexpr std::size_t kMaxBatchTables = 256;
+// costs few round trips, small enough that neither side holds much at once
+// (with the batches read ahead, see ReaderPool).
+inline constexpr std::size_t kMaxBatchTables = 128;
 
 // The column query for `count` tables as `detail` says, with the schema and
 // the table names bound ("TABLE_NAME IN (?, ...)": the server then opens

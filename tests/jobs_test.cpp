@@ -276,7 +276,7 @@ TEST(JobsTest, VerifiedTlsOnEveryConnection) {
   EXPECT_THAT(refused.run.err, HasSubstr("Failed to get tables:"));
 }
 
-// A server that stalls on the query of one batch (t4..t7: twelve tables over
+// A server that stalls on the query of one batch (t6..t9: twelve tables over
 // three connections): the read limit ends that batch's connection alone and
 // fails exactly its tables, with its warning before their lines; the other
 // tables are generated.
@@ -286,9 +286,10 @@ TEST(JobsTest, TheReadLimitAppliesToEachConnection) {
   const std::string db = testDb("jobs_stall");
   createDatabase(db, manyTables(12));
   ProxyPlan plan;
-  // The first parameters of the query that reads t4..t7: the schema and
-  // the first name, each after its length.
-  plan.after_client_text = db + "\x02t4";
+  // The first parameters of the query that reads t6..t9 (listed after
+  // t0, t1, t10, t11, t2, ...): the schema and the first name, each after
+  // its length.
+  plan.after_client_text = db + "\x02t6";
   plan.fault = ProxyPlan::Fault::kDelay;
   plan.delay = std::chrono::seconds(60);  // only the limit can end the wait
   LoopbackProxy proxy(s->port, plan);
@@ -303,10 +304,10 @@ TEST(JobsTest, TheReadLimitAppliesToEachConnection) {
   const std::vector<std::string> err = lines(r.run.err);
   ASSERT_EQ(err.size(), 5u) << r.run.err;
   EXPECT_THAT(err[0], MatchesRegex(R"(\[mysql\] [^ ]+:[0-9]+: read tcp .+: i/o timeout)"));
-  for (int t = 4; t < 8; ++t) {
+  for (int t = 6; t < 10; ++t) {
     const std::string name = "t" + std::to_string(t);
     EXPECT_THAT(r.run.out, Not(HasSubstr("," + name + "\n")));
-    EXPECT_EQ(err[t - 3], "Failed to generate model for table " + name + ": invalid connection");
+    EXPECT_EQ(err[t - 5], "Failed to generate model for table " + name + ": invalid connection");
   }
   EXPECT_EQ(r.files.size(), 8u);
 }
@@ -378,7 +379,9 @@ TEST(JobsTest, KeptConnectionsClosedWhileIdleAreReplaced) {
   ASSERT_NE(s, nullptr);
   const std::string db = testDb("jobs_idle");
   std::string ddl;
-  for (int i = 0; i < 150; ++i) {
+  // More batches than the connections read ahead (four connections, batches
+  // of 128), so that connections are used again after the stall.
+  for (int i = 0; i < 1000; ++i) {
     ddl += "CREATE TABLE a_table_name_long_enough_to_fill_a_pipe_sooner_" + std::to_string(i) +
            " (id INT);\n";
   }
@@ -386,7 +389,7 @@ TEST(JobsTest, KeptConnectionsClosedWhileIdleAreReplaced) {
   const std::string config = singleEntryConfig(link(*s, db, "wait_timeout=1"), db);
   const Outcome plain = runIn(config, {});
   ASSERT_EQ(plain.run.status, 0) << plain.run.err;
-  ASSERT_EQ(plain.files.size(), 150u) << plain.run.err;
+  ASSERT_EQ(plain.files.size(), 1000u) << plain.run.err;
 
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json", config);

@@ -26,11 +26,14 @@ constexpr std::string_view kCommentSelect =
 constexpr std::size_t kRouting = 2;
 constexpr std::size_t kClassicValues = 7;
 
-// `select` limited to the schema and `count` table names, all bound.
+// `select` limited to the schema and `count` table names, all bound. The
+// list starts with the empty name, which no table has: the server turns a
+// list whose values all compare equal (names that differ only in case)
+// into "TABLE_NAME = first", and then looks up that one table alone.
 std::string forTables(std::string_view select, std::size_t count) {
   std::string sql(select);
-  sql += "WHERE TABLE_SCHEMA = ? AND TABLE_NAME IN (";
-  for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ", ?";
+  sql += "WHERE TABLE_SCHEMA = ? AND TABLE_NAME IN (''";
+  for (std::size_t i = 0; i < count; ++i) sql += ", ?";
   sql += ')';
   return sql;
 }

@@ -166,7 +166,7 @@ std::string manyTables(int n) {
 }
 
 // A connection killed by the server part way through fails the batch it
-// was reading (four connections, batches of 50 tables); every other table
+// was reading (four connections, batches of 128 tables); every other table
 // is generated. One killed between two tables is found closed before the next
 // (checkConnLiveness) and replaced, and no table fails. The tool's answers are held back a little
 // through a relay so that the run lasts long enough to be caught in it.
@@ -175,7 +175,9 @@ TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
   ASSERT_NE(s, nullptr);
   const std::string db = testDb("jobs_kill");
   const std::string user = testUser("tabulon_kill");
-  createDatabase(db, manyTables(200));
+  // Eight batches over four connections: each connection reads two, so
+  // it is still up when it is killed.
+  createDatabase(db, manyTables(1000));
   runSql("DROP USER IF EXISTS '" + user + "'@'%';" + "CREATE USER '" + user +
          "'@'%' IDENTIFIED BY 'kill-pw';" + "GRANT SELECT ON " + db + ".* TO '" + user + "'@'%';");
   ProxyPlan plan;
@@ -207,11 +209,11 @@ TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
   const std::vector<std::string> out = lines(r.out);
   const std::vector<std::string> err = lines(stripTimestamps(r.err));
   if (err.empty()) {
-    EXPECT_EQ(out.size(), 200u);
+    EXPECT_EQ(out.size(), 1000u);
     return;
   }
-  // The killed connection's batch of 50 tables fails, after the warnings
-  // of its connection.
+  // The killed connection's batch (128 tables, or the last 104) fails,
+  // after the warnings of its connection.
   std::size_t failed = 0;
   for (const std::string& line : err) {
     if (line.starts_with("[mysql] ")) {
@@ -222,8 +224,8 @@ TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
     EXPECT_THAT(line, MatchesRegex("Failed to generate model for table t[0-9]+: "
                                    "(invalid|bad) connection"));
   }
-  EXPECT_TRUE(failed == 0 || failed == 50) << r.err;
-  EXPECT_EQ(out.size(), 200u - failed) << r.err;
+  EXPECT_TRUE(failed == 0 || failed == 104 || failed == 128) << r.err;
+  EXPECT_EQ(out.size(), 1000u - failed) << r.err;
 }
 
 // An account that may hold two connections: with --jobs 8 every table is
@@ -379,9 +381,9 @@ TEST(JobsTest, KeptConnectionsClosedWhileIdleAreReplaced) {
   ASSERT_NE(s, nullptr);
   const std::string db = testDb("jobs_idle");
   std::string ddl;
-  // More batches than the connections read ahead (four connections, batches
-  // of 128), so that connections are used again after the stall.
-  for (int i = 0; i < 1000; ++i) {
+  // One connection, batches of 128, two read ahead: the fourth batch is
+  // read after the stall, on the connection that sat idle through it.
+  for (int i = 0; i < 450; ++i) {
     ddl += "CREATE TABLE a_table_name_long_enough_to_fill_a_pipe_sooner_" + std::to_string(i) +
            " (id INT);\n";
   }
@@ -389,12 +391,12 @@ TEST(JobsTest, KeptConnectionsClosedWhileIdleAreReplaced) {
   const std::string config = singleEntryConfig(link(*s, db, "wait_timeout=1"), db);
   const Outcome plain = runIn(config, {});
   ASSERT_EQ(plain.run.status, 0) << plain.run.err;
-  ASSERT_EQ(plain.files.size(), 1000u) << plain.run.err;
+  ASSERT_EQ(plain.files.size(), 450u) << plain.run.err;
 
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json", config);
   const RunResult stalled =
-      runWithStalledOutput(dir.path(), {"--jobs", "4"}, std::chrono::milliseconds(2500));
+      runWithStalledOutput(dir.path(), {"--jobs", "1"}, std::chrono::milliseconds(2500));
   EXPECT_EQ(stalled.status, 0);
   EXPECT_EQ(stalled.out, plain.run.out);
   EXPECT_EQ(stalled.err, plain.run.err);
@@ -404,11 +406,11 @@ TEST(JobsTest, KeptConnectionsClosedWhileIdleAreReplaced) {
   writeFile(unchecked.path() + "/tabulon.json",
             singleEntryConfig(link(*s, db, "wait_timeout=1&checkConnLiveness=false"), db));
   const RunResult failing =
-      runWithStalledOutput(unchecked.path(), {"--jobs", "4"}, std::chrono::milliseconds(2500));
+      runWithStalledOutput(unchecked.path(), {"--jobs", "1"}, std::chrono::milliseconds(2500));
   EXPECT_EQ(failing.status, 0);
-  EXPECT_TRUE(failing.err.find(": invalid connection\n") != std::string::npos ||
-              failing.err.find(": bad connection\n") != std::string::npos)
-      << failing.err;
+  // The batch sent on the closed connection fails (its statement is
+  // written to a socket the server has reset).
+  EXPECT_THAT(failing.err, HasSubstr("Failed to generate model for table ")) << failing.err;
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ std::string manyTables(int n) {
 // is generated. One killed between two tables is found closed before the next
 // (checkConnLiveness) and replaced, and no table fails. The tool's answers are held back a little
 // through a relay so that the run lasts long enough to be caught in it.
-TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
+TEST(JobsTest, AKilledConnectionFailsItsBatchAndTheRunGoesOn) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
   const std::string db = testDb("jobs_kill");

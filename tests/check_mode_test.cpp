@@ -251,7 +251,7 @@ TEST(CheckModeTest, DiffPipedToPatchGivesTheTreeAPrunedRunWrites) {
   std::filesystem::remove(model + "audit.go");
   writeFile(model + ".tabulon-abc123.tmp", "partial");
 
-  RunResult r = runProgram({TABULON_BINARY, "--check", "--prune"}, dir.path());
+  RunResult r = runProgram({tabulonBinary(), "--check", "--prune"}, dir.path());
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out,
             "missing out/model/audit.go\n"
@@ -263,7 +263,7 @@ TEST(CheckModeTest, DiffPipedToPatchGivesTheTreeAPrunedRunWrites) {
   // The same drifted tree, once run with --prune and once patched.
   TempDir ran;
   std::filesystem::copy(dir.path(), ran.path(), std::filesystem::copy_options::recursive);
-  r = runProgram({TABULON_BINARY, "--prune"}, ran.path());
+  r = runProgram({tabulonBinary(), "--prune"}, ran.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, generatedLines(db, {"audit", "users"}) +
                        "Removed stale model file out/model/orders.go\n"
@@ -272,7 +272,7 @@ TEST(CheckModeTest, DiffPipedToPatchGivesTheTreeAPrunedRunWrites) {
   EXPECT_FALSE(pathExists(ran.path() + "/out/model/orders.go"));
 
   r = runProgram(
-      {"/bin/sh", "-c", std::string(TABULON_BINARY) + " --check --diff --prune | patch -p0"},
+      {"/bin/sh", "-c", std::string(tabulonBinary()) + " --check --diff --prune | patch -p0"},
       dir.path());
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   std::filesystem::remove(model + ".tabulon-abc123.tmp");  // patch leaves it

@@ -86,9 +86,10 @@ std::string link(const Sandbox& s, const std::string& db, const std::string& par
   return s.tcpLink(db, params);
 }
 
-// Four entries: hostile and colliding names with failing tables, a
-// schema of 300 tables, a filter, the idiomatic style (its own column
-// query); then one whose listing fails.
+// Five entries: hostile and colliding names (also names that differ only
+// in case) with failing tables, a schema of 300 tables, a filter, the
+// idiomatic style (its own column query) over both schemas; then one whose
+// listing fails.
 TEST(JobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
@@ -102,7 +103,10 @@ TEST(JobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
     CREATE TABLE a__b (y INT);
     CREATE TABLE `bad-name` (z INT);
     CREATE TABLE quoted (q VARCHAR(3) DEFAULT 'a`b');
-    CREATE TABLE `名称_表` (`名` INT COMMENT 'é');)");
+    CREATE TABLE `名称_表` (`名` INT COMMENT 'é');
+    CREATE TABLE Item (a INT COMMENT 'upper', n VARCHAR(4) DEFAULT 'NULL') COMMENT 'I';
+    CREATE TABLE item (b DATETIME DEFAULT CURRENT_TIMESTAMP, m INT DEFAULT NULL) COMMENT 'i';
+    CREATE TABLE ITEM (c TEXT);)");
   std::string many;
   for (int i = 0; i < 300; ++i) {
     many += "CREATE TABLE t" + std::to_string(i) + " (id INT PRIMARY KEY, c" + std::to_string(i) +
@@ -116,7 +120,9 @@ TEST(JobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
       R"({"pkg": "model", "const": "AppDb", "db_name": ")" + fixture +
       R"(", "table": ["a__b", "t1"], "link": ")" + link(*s, fixture) + R"("},)" +
       R"({"pkg": "idiom", "style": "idiomatic", "const": "AppDb", "db_name": ")" + many_db +
-      R"(", "table": ["t0", "t9", "t299"], "link": ")" + link(*s, many_db) + R"("})";
+      R"(", "table": ["t0", "t9", "t299"], "link": ")" + link(*s, many_db) + R"("},)" +
+      R"({"pkg": "idiomfix", "style": "idiomatic", "const": "AppDb", "db_name": ")" + fixture +
+      R"(", "link": ")" + link(*s, fixture) + R"("})";
   const std::string config =
       R"({"output_dir": "out", "module_name": "example/app", "db_list": [)" + entries + "]}";
   expectSameAsDefault(config, {{"--jobs", "1"}, {"--jobs", "4"}, {"-j64"}}, 300);
@@ -159,17 +165,19 @@ std::string manyTables(int n) {
   return ddl;
 }
 
-// A connection killed by the server part way through fails the one table it
-// was reading; a new connection takes its place and every other table is
-// generated. One killed between two tables is found closed before the next
+// A connection killed by the server part way through fails the batch it
+// was reading (four connections, batches of 128 tables); every other table
+// is generated. One killed between two tables is found closed before the next
 // (checkConnLiveness) and replaced, and no table fails. The tool's answers are held back a little
 // through a relay so that the run lasts long enough to be caught in it.
-TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
+TEST(JobsTest, AKilledConnectionFailsItsBatchAndTheRunGoesOn) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
   const std::string db = testDb("jobs_kill");
   const std::string user = testUser("tabulon_kill");
-  createDatabase(db, manyTables(200));
+  // Eight batches over four connections: each connection reads two, so
+  // it is still up when it is killed.
+  createDatabase(db, manyTables(1000));
   runSql("DROP USER IF EXISTS '" + user + "'@'%';" + "CREATE USER '" + user +
          "'@'%' IDENTIFIED BY 'kill-pw';" + "GRANT SELECT ON " + db + ".* TO '" + user + "'@'%';");
   ProxyPlan plan;
@@ -201,15 +209,23 @@ TEST(JobsTest, AKilledConnectionFailsOneTableAndTheRunGoesOn) {
   const std::vector<std::string> out = lines(r.out);
   const std::vector<std::string> err = lines(stripTimestamps(r.err));
   if (err.empty()) {
-    EXPECT_EQ(out.size(), 200u);
+    EXPECT_EQ(out.size(), 1000u);
     return;
   }
-  EXPECT_EQ(out.size(), 199u) << r.err;
-  EXPECT_THAT(err.back(), MatchesRegex("Failed to generate model for table t[0-9]+: "
-                                       "(invalid|bad) connection"));
-  for (std::size_t i = 0; i + 1 < err.size(); ++i) {
-    EXPECT_THAT(err[i], MatchesRegex(R"(\[mysql\] .+)")) << r.err;
+  // The killed connection's batch (128 tables, or the last 104) fails,
+  // after the warnings of its connection.
+  std::size_t failed = 0;
+  for (const std::string& line : err) {
+    if (line.starts_with("[mysql] ")) {
+      EXPECT_EQ(failed, 0u) << r.err;
+      continue;
+    }
+    ++failed;
+    EXPECT_THAT(line, MatchesRegex("Failed to generate model for table t[0-9]+: "
+                                   "(invalid|bad) connection"));
   }
+  EXPECT_TRUE(failed == 0 || failed == 104 || failed == 128) << r.err;
+  EXPECT_EQ(out.size(), 1000u - failed) << r.err;
 }
 
 // An account that may hold two connections: with --jobs 8 every table is
@@ -262,18 +278,20 @@ TEST(JobsTest, VerifiedTlsOnEveryConnection) {
   EXPECT_THAT(refused.run.err, HasSubstr("Failed to get tables:"));
 }
 
-// A server that stalls on one table's query: the read limit ends that
-// table's connection alone, with its warning before its line; the other
-// tables, also later ones on a new connection, are generated.
+// A server that stalls on the query of one batch (t6..t9: twelve tables over
+// three connections): the read limit ends that batch's connection alone and
+// fails exactly its tables, with its warning before their lines; the other
+// tables are generated.
 TEST(JobsTest, TheReadLimitAppliesToEachConnection) {
   const Sandbox* s = sandbox();
   ASSERT_NE(s, nullptr);
   const std::string db = testDb("jobs_stall");
   createDatabase(db, manyTables(12));
   ProxyPlan plan;
-  // The parameters of table t5's query: the schema and the name, each
-  // after its length.
-  plan.after_client_text = db + "\x02t5";
+  // The first parameters of the query that reads t6..t9 (listed after
+  // t0, t1, t10, t11, t2, ...): the schema and the first name, each after
+  // its length.
+  plan.after_client_text = db + "\x02t6";
   plan.fault = ProxyPlan::Fault::kDelay;
   plan.delay = std::chrono::seconds(60);  // only the limit can end the wait
   LoopbackProxy proxy(s->port, plan);
@@ -284,13 +302,16 @@ TEST(JobsTest, TheReadLimitAppliesToEachConnection) {
   const Outcome r = runIn(config, {"--jobs", "3"});
   EXPECT_EQ(r.run.status, 0);
   EXPECT_EQ(proxy.faulted(), 1);
-  EXPECT_EQ(lines(r.run.out).size(), 11u);
-  EXPECT_THAT(r.run.out, Not(HasSubstr(",t5\n")));
+  EXPECT_EQ(lines(r.run.out).size(), 8u);
   const std::vector<std::string> err = lines(r.run.err);
-  ASSERT_EQ(err.size(), 2u) << r.run.err;
+  ASSERT_EQ(err.size(), 5u) << r.run.err;
   EXPECT_THAT(err[0], MatchesRegex(R"(\[mysql\] [^ ]+:[0-9]+: read tcp .+: i/o timeout)"));
-  EXPECT_EQ(err[1], "Failed to generate model for table t5: invalid connection");
-  EXPECT_EQ(r.files.size(), 11u);
+  for (int t = 6; t < 10; ++t) {
+    const std::string name = "t" + std::to_string(t);
+    EXPECT_THAT(r.run.out, Not(HasSubstr("," + name + "\n")));
+    EXPECT_EQ(err[t - 5], "Failed to generate model for table " + name + ": invalid connection");
+  }
+  EXPECT_EQ(r.files.size(), 8u);
 }
 
 // Runs tabulon with `args` in `dir` with its standard output on a pipe of
@@ -360,7 +381,9 @@ TEST(JobsTest, KeptConnectionsClosedWhileIdleAreReplaced) {
   ASSERT_NE(s, nullptr);
   const std::string db = testDb("jobs_idle");
   std::string ddl;
-  for (int i = 0; i < 150; ++i) {
+  // One connection, batches of 128, two read ahead: the fourth batch is
+  // read after the stall, on the connection that sat idle through it.
+  for (int i = 0; i < 450; ++i) {
     ddl += "CREATE TABLE a_table_name_long_enough_to_fill_a_pipe_sooner_" + std::to_string(i) +
            " (id INT);\n";
   }
@@ -368,12 +391,12 @@ TEST(JobsTest, KeptConnectionsClosedWhileIdleAreReplaced) {
   const std::string config = singleEntryConfig(link(*s, db, "wait_timeout=1"), db);
   const Outcome plain = runIn(config, {});
   ASSERT_EQ(plain.run.status, 0) << plain.run.err;
-  ASSERT_EQ(plain.files.size(), 150u) << plain.run.err;
+  ASSERT_EQ(plain.files.size(), 450u) << plain.run.err;
 
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json", config);
   const RunResult stalled =
-      runWithStalledOutput(dir.path(), {"--jobs", "4"}, std::chrono::milliseconds(2500));
+      runWithStalledOutput(dir.path(), {"--jobs", "1"}, std::chrono::milliseconds(2500));
   EXPECT_EQ(stalled.status, 0);
   EXPECT_EQ(stalled.out, plain.run.out);
   EXPECT_EQ(stalled.err, plain.run.err);
@@ -383,11 +406,11 @@ TEST(JobsTest, KeptConnectionsClosedWhileIdleAreReplaced) {
   writeFile(unchecked.path() + "/tabulon.json",
             singleEntryConfig(link(*s, db, "wait_timeout=1&checkConnLiveness=false"), db));
   const RunResult failing =
-      runWithStalledOutput(unchecked.path(), {"--jobs", "4"}, std::chrono::milliseconds(2500));
+      runWithStalledOutput(unchecked.path(), {"--jobs", "1"}, std::chrono::milliseconds(2500));
   EXPECT_EQ(failing.status, 0);
-  EXPECT_TRUE(failing.err.find(": invalid connection\n") != std::string::npos ||
-              failing.err.find(": bad connection\n") != std::string::npos)
-      << failing.err;
+  // The batch sent on the closed connection fails (its statement is
+  // written to a socket the server has reset).
+  EXPECT_THAT(failing.err, HasSubstr("Failed to generate model for table ")) << failing.err;
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST(RunLoopTest, DbNameDefaultsToTheLinksDatabaseAndAWrongOneFailsEachTable) {
       db + "\" of its link\n";
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"--jobs", "2"}, {"--strict"}, {"--check"}, {"--check", "--strict"}}) {
-    std::vector<std::string> argv = {TABULON_BINARY};
+    std::vector<std::string> argv = {tabulonBinary()};
     argv.insert(argv.end(), args.begin(), args.end());
     r = runProgram(argv, dir.path());
     const bool check = args.size() && args[0] == "--check";
@@ -261,8 +261,8 @@ TEST(RunLoopTest, StrictFailsTheRunWhenATableFailed) {
   TempDir dir;
   writeFile(dir.path() + "/tabulon.json", configFor({{s->tcpLink(db), db, {}}}));
   for (bool strict : {false, true}) {
-    const RunResult r = runProgram(strict ? std::vector<std::string>{TABULON_BINARY, "--strict"}
-                                          : std::vector<std::string>{TABULON_BINARY},
+    const RunResult r = runProgram(strict ? std::vector<std::string>{tabulonBinary(), "--strict"}
+                                          : std::vector<std::string>{tabulonBinary()},
                                    dir.path());
     EXPECT_EQ(r.status, strict ? 1 : 0);
     EXPECT_EQ(r.out, generatedLines(db, {"a", "z"}));

@@ -317,6 +317,12 @@ report() {
     jobs_target loopback 1 0.6
     jobs_target near 8 0.12
     jobs_target far 8 0.05
+    # --jobs reads a batch of tables per query: at the far link the run is
+    # its connections and a round trip per batch, whatever the table count.
+    f=$work/m/jobs.far.8
+    printf '  %6s tables, %-22s --jobs 8 wall %.3f s (<= 0.25: %s)\n' "$jobs_far_tables" \
+      "$(jobs_link_label far):" "$(median "$f" 1)" \
+      "$(verdict "$(all_ok "$jobs_far_tables" "$f")" 'w <= 0.25' w="$(median "$f" 1)")"
     f=$work/m/jobs.rss
     printf '  peak RSS with --jobs 8 at %d tables: %s MiB (<= 24: %s)\n' "$jobs_rss_tables" \
       "$(mib "$(median "$f" 4)")" \

@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,23 @@ class ColumnReader {
   [[nodiscard]] virtual Result<TableDescription> describeTable(std::string_view db_name,
                                                                std::string_view table_name,
                                                                ColumnDetail detail) = 0;
+  // The tables `names` (distinct) in schema `db_name`, each as describeTable
+  // gives it, read together. A failure of the whole read (the query failed,
+  // the connection broke) is the outer error and fails every table of the
+  // batch; a failure of one table alone is that table's. This default reads
+  // the tables one at a time: the first failure that breaks the connection
+  // fails the batch.
+  [[nodiscard]] virtual Result<std::vector<Result<TableDescription>>> describeTables(
+      std::string_view db_name, std::span<const std::string_view> names, ColumnDetail detail) {
+    std::vector<Result<TableDescription>> tables;
+    tables.reserve(names.size());
+    for (std::string_view name : names) {
+      auto table = describeTable(db_name, name, detail);
+      if (!table && !isConnected()) return std::unexpected(table.error());
+      tables.push_back(std::move(table));
+    }
+    return tables;
+  }
 };
 
 class SchemaSource {

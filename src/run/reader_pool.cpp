@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "output/temporary_files.hpp"
+#include "schema/table_batch.hpp"
 
 namespace tabulon {
 namespace {
@@ -20,6 +21,11 @@ class HeldWarnings final : public WarningSink {
 
 }  // namespace
 
+std::size_t ReaderPool::batchSize(std::size_t tables, int jobs) {
+  const auto connections = static_cast<std::size_t>(std::max(jobs, 1));
+  return std::clamp<std::size_t>((tables + connections - 1) / connections, 1, kMaxBatchTables);
+}
+
 ReaderPool::ReaderPool(SchemaSource& schema, std::string_view link, std::string_view db_name,
                        ColumnDetail detail, std::vector<std::string_view> tables, int jobs)
     : schema_(schema),
@@ -27,8 +33,10 @@ ReaderPool::ReaderPool(SchemaSource& schema, std::string_view link, std::string_
       db_name_(db_name),
       detail_(detail),
       tables_(std::move(tables)),
-      window_(2 * static_cast<std::size_t>(std::max(jobs, 1))) {
-  const std::size_t threads = std::min(tables_.size(), static_cast<std::size_t>(std::max(jobs, 1)));
+      batch_(batchSize(tables_.size(), jobs)),
+      window_((static_cast<std::size_t>(std::max(jobs, 1)) + 1) * batch_) {
+  const std::size_t batches = (tables_.size() + batch_ - 1) / batch_;
+  const std::size_t threads = std::min(batches, static_cast<std::size_t>(std::max(jobs, 1)));
   threads_.reserve(threads);
   // The readers leave SIGINT, SIGTERM and SIGHUP to this thread, which
   // writes the files and so knows which temporary file to remove.
@@ -66,9 +74,11 @@ bool ReaderPool::hasWork() const {
 }
 
 std::size_t ReaderPool::take() {
-  // A handed-back table comes before every later one.
+  // A handed-back batch comes before every later one.
   if (!retry_.empty()) return retry_.extract(retry_.begin()).value();
-  return next_++;
+  const std::size_t first = next_;
+  next_ = std::min(next_ + batch_, tables_.size());
+  return first;
 }
 
 std::optional<Result<void>> ReaderPool::connect(ColumnReader& reader, WarningSink& warnings,
@@ -101,12 +111,12 @@ std::optional<Result<void>> ReaderPool::connect(ColumnReader& reader, WarningSin
   return up;
 }
 
-std::optional<Result<TableDescription>> ReaderPool::read(ColumnReader& reader, std::size_t index,
-                                                         WarningSink& warnings, bool& counted_open,
-                                                         std::unique_lock<std::mutex>& lock) {
+std::optional<Result<std::vector<Result<TableDescription>>>> ReaderPool::read(
+    ColumnReader& reader, std::size_t index, WarningSink& warnings, bool& counted_open,
+    std::unique_lock<std::mutex>& lock) {
   if (!reader.isConnected()) {
     // A kept connection the server closed while it sat idle is no longer
-    // counted; the set-up below replaces it, and the table is read on the
+    // counted; the set-up below replaces it, and the batch is read on the
     // new one.
     if (counted_open) {
       lock.lock();
@@ -116,10 +126,14 @@ std::optional<Result<TableDescription>> ReaderPool::read(ColumnReader& reader, s
     }
     auto up = connect(reader, warnings, lock);
     if (!up) return std::nullopt;
-    if (!*up) return Result<TableDescription>(std::unexpected(std::move(up->error())));
+    if (!*up) {
+      return Result<std::vector<Result<TableDescription>>>(std::unexpected(std::move(up->error())));
+    }
     counted_open = true;
   }
-  auto table = reader.describeTable(db_name_, tables_[index], detail_);
+  const std::size_t end = std::min(index + batch_, tables_.size());
+  const std::span<const std::string_view> names(tables_.data() + index, end - index);
+  auto table = reader.describeTables(db_name_, names, detail_);
   if (!reader.isConnected()) {
     lock.lock();
     --open_;
@@ -137,7 +151,7 @@ void ReaderPool::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     // Idle threads stay until every table is read: one that ends early
-    // could leave a handed-back table without a reader.
+    // could leave a handed-back batch without a reader.
     changed_.wait(lock, [&] { return stop_ || hasWork() || produced_ == tables_.size(); });
     if (stop_ || !hasWork()) break;
     const std::size_t index = take();
@@ -146,17 +160,25 @@ void ReaderPool::work() {
       carried_.erase(it);
     }
     lock.unlock();
-    auto table = reader ? read(**reader, index, held, counted_open, lock)
-                        : Result<TableDescription>(std::unexpected(reader.error()));
+    auto batch =
+        reader ? read(**reader, index, held, counted_open, lock)
+               : Result<std::vector<Result<TableDescription>>>(std::unexpected(reader.error()));
     lock.lock();
-    if (!table) {
+    if (!batch) {
       carried_[index] = held.take();
       retry_.insert(index);
       changed_.notify_all();
       break;
     }
-    done_.emplace(index, TableRead{.table = std::move(*table), .warnings = held.take()});
-    ++produced_;
+    const std::size_t end = std::min(index + batch_, tables_.size());
+    for (std::size_t i = index; i < end; ++i) {
+      TableRead done{.table = *batch ? std::move((**batch)[i - index])
+                                     : Result<TableDescription>(std::unexpected(batch->error())),
+                     .warnings = {}};
+      if (i == index) done.warnings = held.take();
+      done_.emplace(i, std::move(done));
+    }
+    produced_ += end - index;
     changed_.notify_all();
   }
   if (counted_open) --open_;

@@ -1,6 +1,6 @@
 // Reading the columns of an entry's tables over several connections at
-// once, for --jobs: one thread per connection, tables handed out in listing
-// order, results handed back in listing order.
+// once, for --jobs: one thread per connection, batches of tables handed out
+// in listing order, results handed back table by table in listing order.
 #ifndef TABULON_RUN_READER_POOL_HPP_
 #define TABULON_RUN_READER_POOL_HPP_
 
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,21 +33,30 @@ struct TableRead {
 // Reads `tables` (names in listing order, viewed, not copied) of schema
 // `db_name`, as `detail` says, over up to `jobs` connections to `link`, one
 // thread each, each with a ColumnReader of its own that keeps its
-// connection from one table to the next. The next table in order goes to
-// whichever thread is free; at most 2 * `jobs` tables are read ahead of the
-// one next() hands back, so memory does not grow with the number of tables.
+// connection from one batch to the next. The tables are cut into batches
+// of consecutive tables (batchSize), each read by one query
+// (ColumnReader::describeTables); the next batch in order goes to
+// whichever thread is free. At most `jobs` + 1 batches are read ahead of
+// the table next() hands back (one in flight per connection and one
+// ready), so memory does not grow with the number of tables.
 //
-// Faults, table by table as a run without threads has them: a table whose
-// read fails gets that error, and a broken connection is set up anew for
-// the thread's next table; a set-up that fails fails its table. A kept
-// connection that the server closed while idle (wait_timeout) is found by
-// the reader's check before its next table (checkConnLiveness) and replaced
-// like a broken one, so that table is read on the new connection. Except: a
+// Faults: a table whose own read fails gets that error; a batch whose read
+// fails as a whole gives its error to every table of the batch, and a
+// broken connection is set up anew for the thread's next batch; a set-up
+// that fails fails its batch. The warnings of a batch go with its first
+// table. A kept connection that the server closed while idle
+// (wait_timeout) is found by the reader's check before its next batch
+// (checkConnLiveness) and replaced
+// like a broken one, so that batch is read on the new connection. Except: a
 // set-up refused for the server's connection limit while another thread has
-// a connection open ends its thread, and its table goes to another thread,
+// a connection open ends its thread, and its batch goes to another thread,
 // after one warning (the first such refusal only).
 class ReaderPool {
  public:
+  // Tables per batch for `tables` tables over `jobs` connections: enough
+  // that every connection gets a batch, at most kMaxBatchTables.
+  static std::size_t batchSize(std::size_t tables, int jobs);
+
   ReaderPool(SchemaSource& schema, std::string_view link, std::string_view db_name,
              ColumnDetail detail, std::vector<std::string_view> tables, int jobs);
   // Stops handing out tables and waits for every thread; a thread finishes
@@ -72,14 +82,15 @@ class ReaderPool {
   // the lock.
   std::optional<Result<void>> connect(ColumnReader& reader, WarningSink& warnings,
                                       std::unique_lock<std::mutex>& lock);
-  // Reads table `index` over the reader's connection, set up first when
-  // there is none; empty when the table goes back (see connect). Keeps
-  // `counted_open` and open_ in step with the connection. Called and
-  // returns without the lock.
-  std::optional<Result<TableDescription>> read(ColumnReader& reader, std::size_t index,
-                                               WarningSink& warnings, bool& counted_open,
-                                               std::unique_lock<std::mutex>& lock);
-  // Under the lock: whether a thread may take a table now, and which.
+  // Reads the batch that starts at table `index` over the reader's
+  // connection, set up first when there is none; empty when the batch goes
+  // back (see connect). Keeps `counted_open` and open_ in step with the
+  // connection. Called and returns without the lock.
+  std::optional<Result<std::vector<Result<TableDescription>>>> read(
+      ColumnReader& reader, std::size_t index, WarningSink& warnings, bool& counted_open,
+      std::unique_lock<std::mutex>& lock);
+  // Under the lock: whether a thread may take a batch now, and the first
+  // table of the one it takes.
   bool hasWork() const;
   std::size_t take();
 
@@ -88,16 +99,17 @@ class ReaderPool {
   const std::string_view db_name_;
   const ColumnDetail detail_;
   const std::vector<std::string_view> tables_;
-  const std::size_t window_;
+  const std::size_t batch_;   // tables per batch
+  const std::size_t window_;  // tables read ahead of next()
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t next_ = 0;         // the first table never handed out
-  std::set<std::size_t> retry_;  // tables handed back by a thread that ended
+  std::set<std::size_t> retry_;  // batches handed back by a thread that ended
   std::size_t consumed_ = 0;     // tables next() has returned
   std::size_t produced_ = 0;     // tables whose read is done
   std::map<std::size_t, TableRead> done_;
-  // Warnings of a handed-back table, for whoever reads it next.
+  // Warnings of a handed-back batch, for whoever reads it next.
   std::map<std::size_t, std::vector<std::string>> carried_;
   std::vector<std::string> closing_warnings_;
   int open_ = 0;        // connections up now

@@ -242,10 +242,10 @@ TEST(RunEntriesWithJobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
   }
 }
 
-// A broken connection fails the table it was reading and is set up anew for
-// the next; a failed set-up fails its table and the next one tries again.
-// Each table's warnings come right before its line.
-TEST(RunEntriesWithJobsTest, ABrokenConnectionFailsOneTableAndWarningsStayWithTheirTable) {
+// Four connections read batches of ten tables. A connection that breaks
+// fails the batch it was reading and is set up anew for the next; the
+// warnings given while a batch was read come right before its first line.
+TEST(RunEntriesWithJobsTest, ABrokenConnectionFailsItsBatchAndWarningsStayWithTheirBatch) {
   FakeWorld world;
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) names.push_back("t" + std::to_string(i));
@@ -271,13 +271,15 @@ TEST(RunEntriesWithJobsTest, ABrokenConnectionFailsOneTableAndWarningsStayWithTh
     }
     outcomes.push_back(lines[k]);
   }
+  // t5 breaks the batch t0..t9 after t3's warning; t20 breaks t20..t29
+  // before t21 is read.
   Journal want;
-  for (const std::string& name : names) {
-    if (name == "t3" || name == "t21") want.push_back("warn about " + name);
-    if (name == "t5" || name == "t20") {
-      want.push_back("err Failed to generate model for table " + name + ": invalid connection");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i == 0) want.push_back("warn about t3");
+    if (i < 10 || (i >= 20 && i < 30)) {
+      want.push_back("err Failed to generate model for table " + names[i] + ": invalid connection");
     } else {
-      want.push_back("out Generated model for db,table: shop," + name + "\n");
+      want.push_back("out Generated model for db,table: shop," + names[i] + "\n");
     }
   }
   EXPECT_EQ(outcomes, want);
@@ -285,25 +287,28 @@ TEST(RunEntriesWithJobsTest, ABrokenConnectionFailsOneTableAndWarningsStayWithTh
   // set-up's warning is printed once.
   EXPECT_EQ(set_up_warnings, world.server.set_ups);
   EXPECT_LE(world.server.set_ups, 6);
-  EXPECT_EQ(world.files.size(), 38u);
+  EXPECT_EQ(world.files.size(), 20u);
 }
 
-TEST(RunEntriesWithJobsTest, AFailedSetUpFailsItsTableWithTheSetUpError) {
+TEST(RunEntriesWithJobsTest, AFailedSetUpFailsItsBatchWithTheSetUpError) {
   FakeWorld world;
-  world.links["a"].tables = std::vector<std::string>{"t0", "t1", "t2"};
-  // One thread: set-up 1 fails, set-up 2 serves the rest.
+  // One thread, batches t0..t127 and t128..t129: set-up 1 fails the first,
+  // set-up 2 serves the second.
+  std::vector<std::string> names;
+  for (int i = 0; i < 130; ++i) names.push_back("t" + std::to_string(i));
+  world.links["a"].tables = names;
   world.server.failing_set_ups = {1};
   world.server.warn_on_set_up = true;
   const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
 
   EXPECT_EQ(world.run(config, 1), 0);
-  const Journal want = {
-      "warn set-up 1",
-      "err Failed to generate model for table t0: dial tcp: connection refused",
-      "warn set-up 2",
-      "out Generated model for db,table: shop,t1\n",
-      "out Generated model for db,table: shop,t2\n",
-  };
+  Journal want = {"warn set-up 1"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i == 128) want.push_back("warn set-up 2");
+    want.push_back(i < 128 ? "err Failed to generate model for table " + names[i] +
+                                 ": dial tcp: connection refused"
+                           : "out Generated model for db,table: shop," + names[i] + "\n");
+  }
   EXPECT_EQ(world.printed(), want);
 }
 

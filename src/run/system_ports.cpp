@@ -14,6 +14,7 @@
 #include "run/console.hpp"
 #include "schema/columns.hpp"
 #include "schema/database.hpp"
+#include "schema/table_batch.hpp"
 #include "schema/tables.hpp"
 
 namespace tabulon {
@@ -45,6 +46,11 @@ class MysqlColumnReader final : public ColumnReader {
   Result<TableDescription> describeTable(std::string_view db_name, std::string_view table_name,
                                          ColumnDetail detail) override {
     return describeTableKept(db_, db_name, table_name, detail);
+  }
+  Result<std::vector<Result<TableDescription>>> describeTables(
+      std::string_view db_name, std::span<const std::string_view> names,
+      ColumnDetail detail) override {
+    return tabulon::describeTables(db_, db_name, names, detail);
   }
 
  private:

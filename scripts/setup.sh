@@ -11,7 +11,7 @@ packages=(
   golang-go golang-github-go-sql-driver-mysql-dev golang-github-jinzhu-inflection-dev
   golang-github-jinzhu-now-dev golang-golang-x-text-dev
   clang-16 libclang-rt-16-dev clang-format
-  time valgrind
+  time valgrind strace
   dpkg-dev file man-db
 )
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "model/column_extra.hpp"
-#include "model/go_initialisms.hpp"
-#include "model/go_names.hpp"
 #include "model/gorm_setting.hpp"
+#include "model/idiomatic_names.hpp"
 #include "model/json_name.hpp"
 #include "model/names.hpp"
 #include "model/type_override.hpp"
@@ -87,12 +86,6 @@ bool fitsInTag(std::string_view text) {
     if (byte < 0x20 || byte == 0x7F || c == '`') return false;
   }
   return true;
-}
-
-// The struct or field name of a database name, as prepareTemplateData
-// makes it, with Go's initialisms in capitals.
-std::string goName(std::string_view name) {
-  return exportedGoName(dropNonIdentifierCharacters(toGoCamelCase(name)));
 }
 
 // Appended piece by piece: GCC 12 at -O3 misreads "(" + text as an
@@ -205,7 +198,7 @@ IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDes
   ModelTemplateData& data = model.Data;
   data.PackageName = target.PackageName;
   data.TableName = std::string(table_name);
-  data.StructName = goName(table_name);
+  data.StructName = idiomaticStructName(table_name, target.Options);
   data.Const = target.Const;
   model.TableComment = table.Comment;
 
@@ -236,8 +229,7 @@ IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDes
       data.Imports.push_back(override->Import);
     }
 
-    std::string field_name = goName(col.ColumnName);
-    if (field_name == "TableName") field_name += "_";
+    std::string field_name = idiomaticFieldName(table_name, col.ColumnName, target.Options);
     ColumnField field{
         .FieldName = field_name,
         .GormTag = buildIdiomaticGormTag(col, field_name, type.Kind, default_text),

@@ -29,12 +29,34 @@ struct TypeOverride {
   friend bool operator==(const TypeOverride&, const TypeOverride&) = default;
 };
 
+// How a table's name becomes its struct's name.
+enum class StructNameForm {
+  kAsWritten,  // the table's words as they are: orders -> Orders
+  kSingular,   // the last word in the English singular: orders -> Order
+};
+
+// A name the team gives in place of the generated one: a table's struct
+// ("orders") or a column's field ("orders.usr_id").
+struct Rename {
+  std::string Key = {};  // "table" or "table.column"
+  std::string To = {};   // an exported Go identifier
+
+  friend bool operator==(const Rename&, const Rename&) = default;
+};
+
 struct TeamOptions {
   // Whether the file holds the configuration struct and the Get…Config and
   // New…Model functions, which import the module's core and core/svc.
   bool Handles = true;
   JsonTagForm JsonTags = JsonTagForm::kCamel;
   std::vector<TypeOverride> Types = {};  // in the order the configuration gives them
+  StructNameForm StructNames = StructNameForm::kAsWritten;
+  std::vector<Rename> Renames = {};
+  // Tables ("audit_*", with * and ? as wildcards) never generated, and
+  // columns ("table.column") left out of their model.
+  std::vector<std::string> Exclude = {};
+  // Whether models carry association fields derived from foreign keys.
+  bool Relations = false;
 
   friend bool operator==(const TeamOptions&, const TeamOptions&) = default;
 };

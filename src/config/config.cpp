@@ -19,6 +19,7 @@ std::vector<std::string_view> givenTeamKeys(const TeamKeys& keys) {
   if (keys.Handles) given.emplace_back("handles");
   if (keys.JsonTags) given.emplace_back("json_tags");
   if (keys.Types) given.emplace_back("types");
+  if (keys.Relations) given.emplace_back("relations");
   return given;
 }
 
@@ -28,6 +29,7 @@ TeamOptions entryTeamOptions(const ListItem& item, const Config& config) {
     if (keys->Handles) options.Handles = *keys->Handles;
     if (keys->JsonTags) options.JsonTags = *keys->JsonTags;
     if (keys->Types) options.Types = *keys->Types;
+    if (keys->Relations) options.Relations = *keys->Relations;
   }
   return options;
 }

@@ -19,6 +19,7 @@ struct TeamKeys {
   std::optional<bool> Handles = std::nullopt;                     // "handles"
   std::optional<JsonTagForm> JsonTags = std::nullopt;             // "json_tags"
   std::optional<std::vector<TypeOverride>> Types = std::nullopt;  // "types"
+  std::optional<bool> Relations = std::nullopt;                   // "relations"
 
   bool operator==(const TeamKeys&) const = default;
 };

@@ -225,6 +225,7 @@ class ConfigHandler final : public Json::json_sax_t {
       case Field::kHandles:
       case Field::kJsonTags:
       case Field::kTypes:
+      case Field::kRelations:
         return startCapture(field, v);
     }
     return true;
@@ -367,6 +368,7 @@ class ConfigHandler final : public Json::json_sax_t {
       case Field::kHandles:
       case Field::kJsonTags:
       case Field::kTypes:
+      case Field::kRelations:
         return;
     }
   }

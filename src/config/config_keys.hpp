@@ -28,6 +28,7 @@ enum class ConfigField {
   kHandles,
   kJsonTags,
   kTypes,
+  kRelations,
 };
 
 struct ConfigKey {
@@ -44,6 +45,7 @@ inline constexpr ConfigKey kDocumentKeys[] = {
     {"handles", ConfigField::kHandles},
     {"json_tags", ConfigField::kJsonTags},
     {"types", ConfigField::kTypes},
+    {"relations", ConfigField::kRelations},
 };
 
 // The keys of an entry of "db_list".
@@ -58,6 +60,7 @@ inline constexpr ConfigKey kEntryKeys[] = {
     {"handles", ConfigField::kHandles},
     {"json_tags", ConfigField::kJsonTags},
     {"types", ConfigField::kTypes},
+    {"relations", ConfigField::kRelations},
 };
 
 // The key texts of `keys`, in the same order.

@@ -335,7 +335,9 @@ TEST(DecodeConfigTest, IdiomaticKeysDecodeAtTheTopAndPerEntry) {
                           "nullable": "decimal.NullDecimal"},
               "orders.meta": {"go": "json.RawMessage", "import": "encoding/json"},
               "tinyint(1)": {"go": "bool"}},
-    "db_list": [{"pkg": "a"}, {"pkg": "b", "handles": true, "json_tags": "none", "types": null}]
+    "relations": true,
+    "db_list": [{"pkg": "a"}, {"pkg": "b", "handles": true, "json_tags": "none", "types": null,
+                 "relations": false}]
   })j");
   ASSERT_TRUE(config) << config.error().message;
   const TeamOptions first = entryTeamOptions(config->DbLisit[0], *config);
@@ -345,11 +347,13 @@ TEST(DecodeConfigTest, IdiomaticKeysDecodeAtTheTopAndPerEntry) {
   EXPECT_EQ(first.Types[0], (TypeOverride{"decimal", "decimal.Decimal",
                                           "github.com/shopspring/decimal", "decimal.NullDecimal"}));
   EXPECT_EQ(first.Types[1].Key, "orders.meta");
+  EXPECT_TRUE(first.Relations);
   // An entry's own key wins; null leaves the document's.
   const TeamOptions second = entryTeamOptions(config->DbLisit[1], *config);
   EXPECT_TRUE(second.Handles);
   EXPECT_EQ(second.JsonTags, JsonTagForm::kNone);
   EXPECT_EQ(second.Types, first.Types);
+  EXPECT_FALSE(second.Relations);
   // Without the keys, the idiomatic style's defaults.
   const auto plain = decodeConfig(R"({"style":"idiomatic","db_list":[{}]})");
   EXPECT_EQ(entryTeamOptions(plain->DbLisit[0], *plain), TeamOptions{});
@@ -365,6 +369,10 @@ TEST(DecodeConfigTest, RejectsIdiomaticKeysItCannotTakeNamingTheMember) {
        "error: member db_list[0].json_tags: belongs to the idiomatic style; the entry's style is "
        "classic"},
       {top + R"("handles":"no"})", "error: member handles: expected a boolean, found a string"},
+      {R"({"db_list":[{"relations":true}]})",
+       "error: member db_list[0].relations: belongs to the idiomatic style; the entry's style is "
+       "classic"},
+      {top + R"("relations":1})", "error: member relations: expected a boolean, found a number"},
       {top + R"("json_tags":"kebab"})",
        "error: member json_tags: \"kebab\" is not a json tag form (accepted: \"camel\", "
        "\"snake\", \"column\", \"none\")"},

@@ -166,6 +166,10 @@ Result<void> decodeTeamKey(ConfigField field, const Json& value, const std::stri
       keys.Types = std::move(*types);
       return {};
     }
+    case ConfigField::kRelations:
+      if (!value.is_boolean()) return wrongKind(path, "a boolean", value);
+      keys.Relations = value.get<bool>();
+      return {};
     default:
       return {};
   }

@@ -5,6 +5,7 @@
 #include "model/column_extra.hpp"
 #include "model/gorm_setting.hpp"
 #include "model/idiomatic_names.hpp"
+#include "model/idiomatic_relations.hpp"
 #include "model/json_name.hpp"
 #include "model/names.hpp"
 #include "model/type_override.hpp"
@@ -242,6 +243,14 @@ IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDes
     ColumnInfo checked = col;
     checked.ColumnDefault = {default_text, !default_text.empty()};
     model.CheckedColumns.push_back(std::move(checked));
+  }
+  if (target.Options.Relations && target.Relations) {
+    std::vector<std::string> field_names;
+    for (const ColumnField& field : data.Columns) field_names.push_back(field.FieldName);
+    Associations associations =
+        idiomaticAssociations(table_name, field_names, *target.Relations, target.Options);
+    model.Associations = std::move(associations.Fields);
+    model.Notes = std::move(associations.Notes);
   }
   return model;
 }

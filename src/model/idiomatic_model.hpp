@@ -24,6 +24,11 @@ struct IdiomaticModel {
   // The columns with ColumnDefault replaced by the default as the tag
   // writes it (invalid when the tag has none), for checkModelSafety.
   std::vector<ColumnInfo> CheckedColumns;
+  // With target.Options.Relations: the association fields, after the
+  // columns' (see idiomaticAssociations), and the doc comment's notes on
+  // foreign keys that give none.
+  std::vector<ColumnField> Associations;
+  std::vector<std::string> Notes;
 };
 
 // The tag's default that leaves the column out of an INSERT when the field

@@ -5,6 +5,8 @@
 #include "model/model_safety.hpp"
 #include "model/package_names.hpp"
 #include "model/style_pipeline.hpp"
+#include "text/go_grammar.hpp"
+#include "text/go_quote.hpp"
 
 namespace tabulon {
 namespace {
@@ -36,10 +38,21 @@ class IdiomaticStyle final : public StylePipeline<IdiomaticModel> {
     if (auto safe = checkModelSafety(model.Data, model.CheckedColumns); !safe) return safe;
     // Rows are written back through this model, so every column must be one
     // GORM can name.
-    return checkGormCanWriteColumns(model.CheckedColumns);
+    if (auto named = checkGormCanWriteColumns(model.CheckedColumns); !named) return named;
+    // Association names come from names that passed the same checks; this
+    // guards the rule that makes them.
+    for (const ColumnField& field : model.Associations) {
+      if (!isGoIdentifier(field.FieldName)) {
+        return fail("an association of table " + quoteText(model.Data.TableName) +
+                    " gives the field name " + quoteText(field.FieldName) +
+                    ", which is not a Go identifier");
+      }
+    }
+    return {};
   }
   std::string text(const IdiomaticModel& model, const ModelTarget& target) const override {
-    return renderIdiomaticFile(model.Data, model.TableComment, target.ModulePath, target.Options);
+    return renderIdiomaticFile(model.Data, model.TableComment, target.ModulePath, target.Options,
+                               model.Associations, model.Notes);
   }
   const std::string& structName(const IdiomaticModel& model) const override {
     return model.Data.StructName;

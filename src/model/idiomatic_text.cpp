@@ -177,7 +177,8 @@ void appendImports(std::string& out, const ModelTemplateData& d, std::string_vie
   out += ")\n\n";
 }
 
-void appendStructDoc(std::string& out, const ModelTemplateData& d, std::string_view comment) {
+void appendStructDoc(std::string& out, const ModelTemplateData& d, std::string_view comment,
+                     std::span<const std::string> notes) {
   // The struct's comment is a doc comment, which gofmt rewrites in part.
   out += "// ";
   out += d.StructName;
@@ -196,12 +197,18 @@ void appendStructDoc(std::string& out, const ModelTemplateData& d, std::string_v
     }
     start = end + 1;
   }
+  for (const std::string& note : notes) {
+    const std::string line = docCommentText(commentText(note));
+    if (!line.empty()) out += "// " + line + "\n";
+  }
 }
 
 }  // namespace
 
 std::string renderIdiomaticFile(const ModelTemplateData& d, std::string_view table_comment,
-                                std::string_view module_path, const TeamOptions& options) {
+                                std::string_view module_path, const TeamOptions& options,
+                                std::span<const ColumnField> associations,
+                                std::span<const std::string> notes) {
   std::string out;
   out.reserve(1536 + d.Columns.size() * 128);
   const std::string& name = d.StructName;
@@ -210,16 +217,18 @@ std::string renderIdiomaticFile(const ModelTemplateData& d, std::string_view tab
   out += d.PackageName;
   out += "\n\n";
   appendImports(out, d, module_path, options.Handles);
-  appendStructDoc(out, d, table_comment);
+  appendStructDoc(out, d, table_comment, notes);
 
   std::vector<FieldLine> lines;
-  lines.reserve(d.Columns.size());
-  for (const ColumnField& f : d.Columns) {
+  lines.reserve(d.Columns.size() + associations.size());
+  const auto addLine = [&](const ColumnField& f) {
     FieldLine line{f.FieldName, f.GoType, tagLiteral(f, options.JsonTags != JsonTagForm::kNone),
                    commentText(f.Comment)};
     line.comment_above = !line.comment.empty() && line.tag.size() > kWidestTagBesideAComment;
     lines.push_back(std::move(line));
-  }
+  };
+  for (const ColumnField& f : d.Columns) addLine(f);
+  for (const ColumnField& f : associations) addLine(f);
   out += "type " + name + " struct {\n";
   appendFields(out, lines);
   out += "}\n\n";

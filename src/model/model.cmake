@@ -15,6 +15,7 @@ set(TABULON_MODEL_SOURCES
   src/model/gorm_setting.cpp
   src/model/idiomatic_model.cpp
   src/model/idiomatic_names.cpp
+  src/model/idiomatic_relations.cpp
   src/model/idiomatic_style.cpp
   src/model/idiomatic_text.cpp
   src/model/idiomatic_types.cpp

@@ -25,12 +25,17 @@ struct ColumnField {
   friend bool operator==(const ColumnField&, const ColumnField&) = default;
 };
 
+struct EntryRelations;
+
 // What the configuration says about the files of one database entry.
 struct ModelTarget {
   std::string PackageName;   // the entry's package
   std::string ModulePath;    // the Go module that imports core and core/svc from
   std::string Const;         // the database constant in package core
   TeamOptions Options = {};  // what the idiomatic style makes of the entry's team keys
+  // The entry's keys and tables, for association fields (Options.Relations);
+  // null when they were not read.
+  const EntryRelations* Relations = nullptr;
 };
 
 // The data of one model file.

@@ -218,9 +218,7 @@ class CheckObserver final : public RunObserver {
     if (event.Path) produced(event.EntryIndex, event.Table, *event.Path);
   }
 
-  void entryFailed(const EntryFailed& event) override {
-    report_.failure(entryFailureLine(event.Reason));
-  }
+  void entryFailed(const EntryFailed& event) override { report_.failure(entryFailureLine(event)); }
 
   void connectionWarning(std::string_view message) override { report_.connectionWarning(message); }
 

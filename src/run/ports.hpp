@@ -11,11 +11,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "error.hpp"
 #include "mysql/warning_sink.hpp"
 #include "schema/column_info.hpp"
+#include "schema/schema_keys.hpp"
 #include "schema/table_description.hpp"
 
 namespace tabulon {
@@ -84,6 +86,16 @@ class SchemaSource {
   // to `warnings`.
   [[nodiscard]] virtual Result<std::vector<std::string>> getTables(std::string_view link,
                                                                    WarningSink& warnings) = 0;
+  // getTables, then the keys of schema `keys_schema` over the same handle
+  // (see readSchemaKeys). A failed listing is the outer error; a failure of
+  // the keys alone is the second member's. This default lists the tables
+  // and finds no keys.
+  [[nodiscard]] virtual Result<std::pair<std::vector<std::string>, Result<SchemaKeys>>>
+  getTablesAndKeys(std::string_view link, std::string_view /*keys_schema*/, WarningSink& warnings) {
+    auto tables = getTables(link, warnings);
+    if (!tables) return std::unexpected(tables.error());
+    return std::pair{std::move(*tables), Result<SchemaKeys>(SchemaKeys{})};
+  }
   // A new handle from `link` whose connection sends its warnings to
   // `warnings`, which must outlive it; no connection is made until it is
   // used.

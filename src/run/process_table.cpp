@@ -17,7 +17,7 @@ Result<const ModelStyle*> entryModelStyle(const ListItem& item, const Config& co
 Result<void> processTable(const ListItem& item, std::string_view table_name, const std::string& dir,
                           const Result<std::string>& path, const Config& config,
                           SchemaSource& schema, WarningSink& warnings, FileStore& files,
-                          DeclaredNames& declared) {
+                          DeclaredNames& declared, const EntryRelations* relations) {
   auto style = entryModelStyle(item, config);
   if (!style) return std::unexpected(style.error());
 
@@ -30,13 +30,15 @@ Result<void> processTable(const ListItem& item, std::string_view table_name, con
   // be read leaves no directory and no file behind.
   auto table = (*handle)->describeTable(item.DBName, table_name, (*style)->columnDetail());
   if (!table) return std::unexpected(table.error());
-  return writeTable(item, table_name, *table, **style, dir, path, config, files, declared);
+  return writeTable(item, table_name, *table, **style, dir, path, config, files, declared,
+                    relations);
 }
 
 Result<void> writeTable(const ListItem& item, std::string_view table_name,
                         const TableDescription& table, const ModelStyle& style,
                         const std::string& dir, const Result<std::string>& path,
-                        const Config& config, FileStore& files, DeclaredNames& declared) {
+                        const Config& config, FileStore& files, DeclaredNames& declared,
+                        const EntryRelations* relations) {
   // A table always has a column: none means the column query looked in a
   // database that does not hold the table, and an empty model would replace
   // a good one.
@@ -47,7 +49,8 @@ Result<void> writeTable(const ListItem& item, std::string_view table_name,
   const ModelTarget target{.PackageName = item.Pkg,
                            .ModulePath = config.ModuleName,
                            .Const = item.Const,
-                           .Options = entryTeamOptions(item, config)};
+                           .Options = entryTeamOptions(item, config),
+                           .Relations = relations};
   auto model = style.render(table_name, table, target);
   if (!model) return std::unexpected(model.error());
 

@@ -32,16 +32,19 @@ namespace tabulon {
                                         const std::string& dir, const Result<std::string>& path,
                                         const Config& config, SchemaSource& schema,
                                         WarningSink& warnings, FileStore& files,
-                                        DeclaredNames& declared);
+                                        DeclaredNames& declared,
+                                        const EntryRelations* relations = nullptr);
 
 // The part of processTable after the table has been read: renders the
 // model of `table` in `style` (the entry's, from entryModelStyle) and
-// writes it.
+// writes it. `relations` (the entry's keys, when its options ask for
+// associations) reach the style through ModelTarget::Relations.
 [[nodiscard]] Result<void> writeTable(const ListItem& item, std::string_view table_name,
                                       const TableDescription& table, const ModelStyle& style,
                                       const std::string& dir, const Result<std::string>& path,
                                       const Config& config, FileStore& files,
-                                      DeclaredNames& declared);
+                                      DeclaredNames& declared,
+                                      const EntryRelations* relations = nullptr);
 
 }  // namespace tabulon
 

@@ -1,16 +1,19 @@
 #include "run/run_loop.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <span>
 
 #include "config/entry_check.hpp"
+#include "model/idiomatic_relations.hpp"
 #include "run/console.hpp"
 #include "run/database_name.hpp"
 #include "run/process_table.hpp"
 #include "run/reader_pool.hpp"
 #include "run/run_report.hpp"
 #include "run/stale_files.hpp"
+#include "text/go_quote.hpp"
 
 namespace tabulon {
 
@@ -79,7 +82,8 @@ class ObservedWarnings final : public WarningSink {
 // One entry's picked tables with their columns read over `jobs` connections.
 void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>& picked,
                       const Config& config, SchemaSource& schema, FileStore& files, EntryRun& run,
-                      RunObserver& observer, DeclaredNames& declared, int jobs) {
+                      RunObserver& observer, DeclaredNames& declared, int jobs,
+                      const EntryRelations* relations) {
   const auto style = entryModelStyle(item, config);
   if (!style) {
     for (std::string_view name : picked) {
@@ -95,9 +99,9 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>&
     if (!read.table) {
       run.tableDone(name, path, std::unexpected(read.table.error()));
     } else {
-      run.tableDone(
-          name, path,
-          writeTable(item, name, *read.table, **style, run.dir(), path, config, files, declared));
+      run.tableDone(name, path,
+                    writeTable(item, name, *read.table, **style, run.dir(), path, config, files,
+                               declared, relations));
     }
   }
   for (const std::string& warning : pool.finish()) observer.connectionWarning(warning);
@@ -128,7 +132,28 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
       }
       item.DBName = std::move(*database);
     }
-    auto tables = schema.getTables(item.Link, warnings);
+    // With associations, the schema's keys are read once for the whole
+    // entry, on the listing's connection, before any table.
+    const bool relations_on = entryTeamOptions(item, config).Relations;
+    std::optional<EntryRelations> relations;
+    Result<std::vector<std::string>> tables = std::vector<std::string>{};
+    if (relations_on) {
+      auto listed = schema.getTablesAndKeys(item.Link, item.DBName, warnings);
+      if (!listed) {
+        tables = std::unexpected(listed.error());
+      } else if (!listed->second) {
+        const Error reason{" " + listed->second.error().message};
+        const std::string step = "read the foreign keys of database " + quoteText(item.DBName);
+        observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = reason, .Step = step});
+        return;
+      } else {
+        tables = std::move(listed->first);
+        relations.emplace(
+            EntryRelations{.Schema = item.DBName, .Keys = std::move(*listed->second)});
+      }
+    } else {
+      tables = schema.getTables(item.Link, warnings);
+    }
     if (!tables) {
       observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = tables.error()});
       return;
@@ -139,17 +164,23 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
     for (const std::string& name : *tables) {
       if (item.Table.empty() || IsInSlice(item.Table, name)) picked.push_back(name);
     }
+    if (relations) {
+      relations->Tables.assign(picked.begin(), picked.end());
+      std::ranges::sort(relations->Tables);
+    }
+    const EntryRelations* entry_relations = relations ? &*relations : nullptr;
     EntryRun run(index, item, config, observer);
     run.listed(picked);
     if (jobs > 0) {
-      runEntryWithJobs(item, picked, config, schema, files, run, observer, declared, jobs);
+      runEntryWithJobs(item, picked, config, schema, files, run, observer, declared, jobs,
+                       entry_relations);
       continue;
     }
     for (std::string_view name : picked) {
       const auto path = modelFilePath(run.dir(), name);
-      run.tableDone(
-          name, path,
-          processTable(item, name, run.dir(), path, config, schema, warnings, files, declared));
+      run.tableDone(name, path,
+                    processTable(item, name, run.dir(), path, config, schema, warnings, files,
+                                 declared, entry_relations));
     }
   }
 }

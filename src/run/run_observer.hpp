@@ -46,12 +46,14 @@ struct TableFailed {
   const Error& Reason;
 };
 
-// An entry whose link could not be read or whose tables could not be
-// listed; the run ends after it.
+// An entry whose link could not be read, whose tables could not be listed
+// or whose keys could not be read; the run ends after it.
 struct EntryFailed {
   std::size_t EntryIndex;
   const ListItem& Entry;
   const Error& Reason;
+  // What failed, as the line names it after "Failed to ".
+  std::string_view Step = "get tables";
 };
 
 class RunObserver {

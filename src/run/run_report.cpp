@@ -6,8 +6,8 @@ std::string tableFailureLine(std::string_view table, const Error& reason) {
   return "Failed to generate model for table " + std::string(table) + ": " + reason.message;
 }
 
-std::string entryFailureLine(const Error& reason) {
-  return "Failed to get tables:" + reason.message;
+std::string entryFailureLine(const EntryFailed& event) {
+  return "Failed to " + std::string(event.Step) + ":" + event.Reason.message;
 }
 
 void RunReport::tableWritten(const TableWritten& event) {
@@ -21,7 +21,7 @@ void RunReport::tableFailed(const TableFailed& event) {
 }
 
 void RunReport::entryFailed(const EntryFailed& event) {
-  console_.log(entryFailureLine(event.Reason));
+  console_.log(entryFailureLine(event));
   status_ = 1;
 }
 

@@ -14,9 +14,10 @@ namespace tabulon {
 
 // The log lines of a failed table and of a failed entry, shared by both
 // modes: "Failed to generate model for table <table>: <reason>" and
-// "Failed to get tables:<reason>".
+// "Failed to get tables:<reason>" (or "Failed to <step>:<reason>" for
+// another step of the listing).
 std::string tableFailureLine(std::string_view table, const Error& reason);
-std::string entryFailureLine(const Error& reason);
+std::string entryFailureLine(const EntryFailed& event);
 
 // Prints "Generated model for db,table: <db_name>,<table>" for each table
 // written, logs each failure and passes warnings on, as they happen. The

@@ -8,6 +8,7 @@
 
 #include "error.hpp"
 #include "mysql/warning_sink.hpp"
+#include "schema/schema_keys.hpp"
 
 namespace tabulon {
 
@@ -16,6 +17,17 @@ namespace tabulon {
 // discards the names read so far and is returned unchanged.
 [[nodiscard]] Result<std::vector<std::string>> getTables(std::string_view link,
                                                          WarningSink& warnings);
+
+// What getTables gives, and the keys of schema `keys_schema` read after the
+// listing on the same connection (see readSchemaKeys). A failure of the
+// listing is the outer error; one of the keys alone is Keys's.
+struct TablesAndKeys {
+  std::vector<std::string> Tables;
+  Result<SchemaKeys> Keys;
+};
+[[nodiscard]] Result<TablesAndKeys> getTablesAndKeys(std::string_view link,
+                                                     std::string_view keys_schema,
+                                                     WarningSink& warnings);
 
 }  // namespace tabulon
 

@@ -49,6 +49,7 @@ set(TABULON_E2E_SERVER_TESTS
   IdiomaticRoundTripTest.*
   JobsTest.*
   PipelineTest.*
+  RelationsTest.*
   RunLoopTest.*
 )
 

@@ -36,6 +36,7 @@ set(TABULON_MODEL_UNIT_TESTS
   src/model/file_name_test.cpp
   src/model/go_names_test.cpp
   src/model/idiomatic_model_test.cpp
+  src/model/idiomatic_relations_test.cpp
   src/model/idiomatic_text_test.cpp
   src/model/model_safety_test.cpp
   src/model/model_style_test.cpp

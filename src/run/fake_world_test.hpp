@@ -38,6 +38,7 @@ struct FakeTable {
 struct FakeDatabase {
   Result<std::vector<std::string>> tables = std::vector<std::string>{};
   std::map<std::string, FakeTable> by_name;
+  Result<SchemaKeys> keys = SchemaKeys{};
 };
 
 // What the readers of --jobs runs meet, shared by their threads.
@@ -153,6 +154,14 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console, p
     const auto it = links.find(std::string(link));
     if (it == links.end()) return fail("unknown link " + std::string(link));
     return it->second.tables;
+  }
+  Result<std::pair<std::vector<std::string>, Result<SchemaKeys>>> getTablesAndKeys(
+      std::string_view link, std::string_view schema, WarningSink&) override {
+    journal.push_back("list with keys " + std::string(link) + " " + std::string(schema));
+    const auto it = links.find(std::string(link));
+    if (it == links.end()) return fail("unknown link " + std::string(link));
+    if (!it->second.tables) return std::unexpected(it->second.tables.error());
+    return std::pair{*it->second.tables, it->second.keys};
   }
   Result<std::unique_ptr<TableHandle>> openTable(std::string_view link, WarningSink&) override {
     journal.push_back("open " + std::string(link));

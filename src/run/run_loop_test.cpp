@@ -149,6 +149,51 @@ TEST(RunEntriesTest, AFailedListingStopsTheRunAfterWhatWasWritten) {
   EXPECT_EQ(std::count(world.journal.begin(), world.journal.end(), std::string("list a")), 1);
 }
 
+TEST(RunEntriesTest, KeysAreReadOnceWithTheListingAndTheirFailureStopsTheRun) {
+  FakeWorld world;
+  world.links["a"].tables = std::vector<std::string>{"orders", "users"};
+  world.links["a"].by_name["orders"].columns =
+      std::vector<ColumnInfo>{column("id"), column("user_id")};
+  world.links["a"].keys = SchemaKeys{.ForeignKeys = {{.Table = "orders",
+                                                      .Name = "fk",
+                                                      .Columns = {"user_id"},
+                                                      .ReferencedSchema = "shop",
+                                                      .ReferencedTable = "users",
+                                                      .ReferencedColumns = {"id"}}}};
+  world.links["b"].tables = std::vector<std::string>{"t"};
+  world.links["b"].keys = fail("Error 1142 (42000): SELECT command denied");
+  Config config{.DbLisit = {entry("a"), entry("b"), entry("a")},
+                .OutputDir = "out",
+                .ModuleName = "example/app",
+                .Style = "idiomatic"};
+  config.Team.Relations = true;
+
+  EXPECT_EQ(world.run(config), 1);
+  EXPECT_EQ(
+      std::count(world.journal.begin(), world.journal.end(), std::string("list with keys a shop")),
+      1);
+  EXPECT_EQ(world.journal.back(),
+            "err Failed to read the foreign keys of database \"shop\": Error 1142 (42000): "
+            "SELECT command denied");
+  EXPECT_NE(world.files["out/model/users.go"].find(
+                "Orders []Orders `gorm:\"foreignKey:UserID;references:ID\""),
+            std::string::npos)
+      << world.files["out/model/users.go"];
+  EXPECT_NE(world.files["out/model/orders.go"].find(
+                "*Users `gorm:\"foreignKey:UserID;references:ID;belongsTo:true"),
+            std::string::npos);
+  EXPECT_EQ(world.files.size(), 2u);
+
+  // Without the key, the listing alone.
+  FakeWorld plain;
+  plain.links["a"] = world.links["a"];
+  config.Team.Relations = false;
+  config.DbLisit = {entry("a")};
+  EXPECT_EQ(plain.run(config), 0);
+  EXPECT_EQ(plain.journal.front(), "list a");
+  EXPECT_EQ(plain.files["out/model/users.go"].find("Orders"), std::string::npos);
+}
+
 TEST(RunEntriesTest, AHandleThatCannotBeOpenedFailsItsTableOnly) {
   FakeWorld world;
   world.links["a"].tables = std::vector<std::string>{"t"};
@@ -214,6 +259,21 @@ TEST(RunEntriesWithJobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
          w.links["a"].tables = std::vector<std::string>{"t", "u"};
          w.links["b"].tables = fail("Error 1045 (28000): denied");
          c.DbLisit = {entry("a"), entry("b"), entry("a")};
+       }},
+      {"relations",
+       [](FakeWorld& w, Config& c) {
+         w.links["a"].tables = std::vector<std::string>{"orders", "users"};
+         w.links["a"].by_name["orders"].columns =
+             std::vector<ColumnInfo>{column("id"), column("user_id")};
+         w.links["a"].keys = SchemaKeys{.ForeignKeys = {{.Table = "orders",
+                                                         .Name = "fk",
+                                                         .Columns = {"user_id"},
+                                                         .ReferencedSchema = "shop",
+                                                         .ReferencedTable = "users",
+                                                         .ReferencedColumns = {"id"}}}};
+         c.Style = "idiomatic";
+         c.Team.Relations = true;
+         c.DbLisit = {entry("a")};
        }},
       {"many tables",
        [](FakeWorld& w, Config& c) {

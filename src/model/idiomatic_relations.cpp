@@ -30,6 +30,16 @@ bool survivesGormNaming(std::string_view name) {
       name, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
 }
 
+// Whether a table's own model can get past the safety check for its name
+// (see checkModelSafety): a field must never name a struct that is not
+// written.
+bool mayHaveModel(std::string_view table) {
+  return !table.empty() && std::ranges::none_of(table, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F || c == '"' || c == '\\' || c == '.' || c == ' ' || c == '`';
+  });
+}
+
 class Builder {
  public:
   Builder(std::string_view table, const std::vector<std::string>& field_names,
@@ -128,7 +138,9 @@ class Builder {
       return "its columns do not pair up";
     }
     for (const std::string* table : {&key.Table, &key.ReferencedTable}) {
-      if (!isExportedGoIdentifier(structOf(*table))) return *table + " gives no Go name";
+      if (!isExportedGoIdentifier(structOf(*table)) || !mayHaveModel(*table)) {
+        return *table + " gives no model";
+      }
     }
     for (std::size_t i = 0; i < key.Columns.size(); ++i) {
       if (!isExportedGoIdentifier(fieldOf(key.Table, key.Columns[i])) ||

@@ -1,11 +1,10 @@
 // Association fields ("relations": true) judged by the real GORM against
 // the test server: on a schema with belongs to, has one, has many, many to
-// many, a composite key, a self-reference, two keys into one table and a key
-// into another schema, the package compiles and passes go vet and gofmt,
-// GORM's schema parser resolves each association to the columns the
-// database declares, Preload and Joins return the rows a hand-written SQL
-// join returns (NULL foreign keys included), and reading, deleting,
-// creating and saving every row leaves the stored rows as they were. The
+// many (also of a table with itself), a composite key, a self-reference, two
+// keys into one table and a key into another schema, the package compiles and passes go vet and
+// gofmt, GORM's schema parser resolves each association to the columns the database declares,
+// Preload and Joins return the rows a hand-written SQL join returns (NULL foreign keys included),
+// and reading, deleting, creating and saving every row leaves the stored rows as they were. The
 // files are the same with --jobs, and check mode sees a changed foreign key
 // in the files at both of its ends.
 #include <gmock/gmock.h>
@@ -48,6 +47,10 @@ std::string fixture() {
          " PRIMARY KEY (post_id, tag_id),"
          " CONSTRAINT fk_post_tags_post FOREIGN KEY (post_id) REFERENCES posts (id),"
          " CONSTRAINT fk_post_tags_tag FOREIGN KEY (tag_id) REFERENCES tags (id));\n"
+         "CREATE TABLE friendships (user_id bigint NOT NULL, friend_id bigint NOT NULL,"
+         " PRIMARY KEY (user_id, friend_id),"
+         " CONSTRAINT fk_fr_friend FOREIGN KEY (friend_id) REFERENCES users (id),"
+         " CONSTRAINT fk_fr_user FOREIGN KEY (user_id) REFERENCES users (id));\n"
          "CREATE TABLE warehouses (code char(3) NOT NULL, site int NOT NULL,"
          " city varchar(40) NOT NULL, PRIMARY KEY (code, site));\n"
          "CREATE TABLE stock (id int NOT NULL PRIMARY KEY, wh_code char(3) NULL,"
@@ -63,15 +66,16 @@ std::string fixture() {
          "INSERT INTO posts VALUES (1, 'p1'), (2, 'p2'), (3, 'p3');\n"
          "INSERT INTO tags VALUES (1, 't1'), (2, 't2');\n"
          "INSERT INTO post_tags VALUES (1, 1), (1, 2), (2, 2);\n"
+         "INSERT INTO friendships VALUES (1, 2), (1, 3), (3, 1);\n"
          "INSERT INTO warehouses VALUES ('AAA', 1, 'x'), ('AAA', 2, 'y'), ('BBB', 1, 'z');\n"
          "INSERT INTO stock VALUES (1, 'AAA', 1, 10), (2, 'AAA', 2, 20), (3, NULL, NULL, 30),"
          " (4, 'AAA', NULL, 40), (5, 'BBB', 1, 50);\n";
 }
 
 const std::vector<std::string>& tables() {
-  static const std::vector<std::string> kTables = {"categories", "orders",   "post_tags",
-                                                   "posts",      "profiles", "stock",
-                                                   "tags",       "users",    "warehouses"};
+  static const std::vector<std::string> kTables = {
+      "categories", "friendships", "orders", "post_tags", "posts",
+      "profiles",   "stock",       "tags",   "users",     "warehouses"};
   return kTables;
 }
 
@@ -92,6 +96,13 @@ const std::vector<AssociationCase>& cases() {
        "SELECT CONCAT(u.id, '>', o.id) FROM users u JOIN orders o ON o.created_by_id = u.id"},
       {"Users", "Profiles", true,
        "SELECT CONCAT(u.id, '>', p.id) FROM users u JOIN profiles p ON p.user_id = u.id"},
+      {"Users", "FriendshipsByUser", false,
+       "SELECT CONCAT(u.id, '>', f.friend_id) FROM users u JOIN friendships f ON f.user_id = u.id"},
+      {"Users", "FriendshipsByFriend", false,
+       "SELECT CONCAT(u.id, '>', f.user_id) FROM users u JOIN friendships f ON f.friend_id = u.id"},
+      {"Friendships", "Friend", true,
+       "SELECT CONCAT(f.user_id, ',', f.friend_id, '>', u.id) FROM friendships f"
+       " JOIN users u ON u.id = f.friend_id"},
       {"Orders", "User", true,
        "SELECT CONCAT(o.id, '>', u.id) FROM orders o JOIN users u ON u.id = o.user_id"},
       {"Orders", "CreatedBy", true,
@@ -129,6 +140,8 @@ const std::vector<AssociationCase>& cases() {
 const char* kExpectedRelations =
     "Categories.Children has_many categories(parent_id)>categories(id)\n"
     "Categories.Parent belongs_to categories(parent_id)>categories(id)\n"
+    "Friendships.Friend belongs_to friendships(friend_id)>users(id)\n"
+    "Friendships.User belongs_to friendships(user_id)>users(id)\n"
     "Orders.CreatedBy belongs_to orders(created_by_id)>users(id)\n"
     "Orders.User belongs_to orders(user_id)>users(id)\n"
     "PostTags.Post belongs_to post_tags(post_id)>posts(id)\n"
@@ -137,6 +150,8 @@ const char* kExpectedRelations =
     "Profiles.User belongs_to profiles(user_id)>users(id)\n"
     "Stock.Warehouses belongs_to stock(wh_code,wh_site)>warehouses(code,site)\n"
     "Tags.Posts many_to_many post_tags(tag_id)>tags(id) post_tags(post_id)>posts(id)\n"
+    "Users.FriendshipsByFriend many_to_many friendships(friend_id,user_id)>users(id,id)\n"
+    "Users.FriendshipsByUser many_to_many friendships(user_id,friend_id)>users(id,id)\n"
     "Users.OrdersByCreatedBy has_many orders(created_by_id)>users(id)\n"
     "Users.OrdersByUser has_many orders(user_id)>users(id)\n"
     "Users.Profiles has_one profiles(user_id)>users(id)\n"
@@ -264,6 +279,7 @@ func main() {
 		"Users": &model.Users{}, "Orders": &model.Orders{}, "Profiles": &model.Profiles{},
 		"Categories": &model.Categories{}, "Posts": &model.Posts{}, "Tags": &model.Tags{},
 		"PostTags": &model.PostTags{}, "Warehouses": &model.Warehouses{}, "Stock": &model.Stock{},
+		"Friendships": &model.Friendships{},
 	}
 	var names []string
 	for name := range models {
@@ -430,7 +446,7 @@ TEST(RelationsTest, JobsWriteTheSameFilesAndCheckSeesAChangedKeyAtBothEnds) {
   EXPECT_EQ(checked.status, 1);
   EXPECT_EQ(checked.out,
             "changed out/model/orders.go\nchanged out/model/users.go\n"
-            "check: 7 current, 2 changed, 0 missing, 0 stale, 0 failed\n");
+            "check: 8 current, 2 changed, 0 missing, 0 stale, 0 failed\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "config/entry_check.hpp"
 #include "model/idiomatic_relations.hpp"
+#include "model/idiomatic_style.hpp"
 #include "run/console.hpp"
 #include "run/database_name.hpp"
 #include "run/process_table.hpp"
@@ -133,8 +134,10 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
       item.DBName = std::move(*database);
     }
     // With associations, the schema's keys are read once for the whole
-    // entry, on the listing's connection, before any table.
-    const bool relations_on = entryTeamOptions(item, config).Relations;
+    // entry, on the listing's connection, before any table. A classic entry
+    // under a document that asks for them has no use for them.
+    const bool relations_on =
+        entryTeamOptions(item, config).Relations && entryStyle(item, config) == kIdiomaticStyleName;
     std::optional<EntryRelations> relations;
     Result<std::vector<std::string>> tables = std::vector<std::string>{};
     if (relations_on) {

@@ -184,14 +184,17 @@ TEST(RunEntriesTest, KeysAreReadOnceWithTheListingAndTheirFailureStopsTheRun) {
             std::string::npos);
   EXPECT_EQ(world.files.size(), 2u);
 
-  // Without the key, the listing alone.
-  FakeWorld plain;
-  plain.links["a"] = world.links["a"];
-  config.Team.Relations = false;
-  config.DbLisit = {entry("a")};
-  EXPECT_EQ(plain.run(config), 0);
-  EXPECT_EQ(plain.journal.front(), "list a");
-  EXPECT_EQ(plain.files["out/model/users.go"].find("Orders"), std::string::npos);
+  // Without the key, and in a classic entry, the listing alone.
+  for (const bool relations : {false, true}) {
+    FakeWorld plain;
+    plain.links["a"] = world.links["a"];
+    config.Team.Relations = relations;
+    config.DbLisit = {entry("a")};
+    if (relations) config.DbLisit[0].Style = "classic";
+    EXPECT_EQ(plain.run(config), 0);
+    EXPECT_EQ(plain.journal.front(), "list a");
+    EXPECT_EQ(plain.files["out/model/users.go"].find("Orders"), std::string::npos);
+  }
 }
 
 TEST(RunEntriesTest, AHandleThatCannotBeOpenedFailsItsTableOnly) {

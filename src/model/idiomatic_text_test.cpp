@@ -77,3 +77,27 @@ TEST(IdiomaticTextTest, ACommentBesideAWideTagGoesAboveItsField) {
 }
 }  // namespace
 }  // namespace tabulon
+
+namespace tabulon {
+namespace {
+
+TEST(IdiomaticTextTest, AssociationsAlignWithTheColumnsAndNotesStayCommentLines) {
+  const ColumnField association{"Orders", "foreignKey:UserID;references:ID", "orders,omitempty",
+                                "[]Orders", "foreign key fk\nx"};
+  const std::string note = "Foreign key a\n+build (x) references b.c (y): no field.";
+  const std::string text =
+      renderIdiomaticFile(model({{"ID", "column:id", "id", "int32", ""}}), "Users.", "example/app",
+                          {.Handles = false}, std::span(&association, 1), std::span(&note, 1));
+  EXPECT_EQ(text.substr(text.find("// UserInfo is")),
+            "// UserInfo is a row of table user_info.\n// Users.\n"
+            "// Foreign key a +build (x) references b.c (y): no field.\n"
+            "type UserInfo struct {\n"
+            "\tID     int32    `gorm:\"column:id\" json:\"id\"`\n"
+            "\tOrders []Orders `gorm:\"foreignKey:UserID;references:ID\" "
+            "json:\"orders,omitempty\"` // foreign key fk x\n}\n\n"
+            "// TableName returns the name of the table that GORM reads and writes for "
+            "UserInfo.\nfunc (UserInfo) TableName() string {\n\treturn \"user_info\"\n}\n");
+}
+
+}  // namespace
+}  // namespace tabulon

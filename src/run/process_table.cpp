@@ -17,7 +17,7 @@ Result<const ModelStyle*> entryModelStyle(const ListItem& item, const Config& co
 Result<void> processTable(const ListItem& item, std::string_view table_name, const std::string& dir,
                           const Result<std::string>& path, const Config& config,
                           SchemaSource& schema, WarningSink& warnings, FileStore& files,
-                          DeclaredNames& declared, const EntryRelations* relations) {
+                          DeclaredNames& declared) {
   auto style = entryModelStyle(item, config);
   if (!style) return std::unexpected(style.error());
 
@@ -30,8 +30,24 @@ Result<void> processTable(const ListItem& item, std::string_view table_name, con
   // be read leaves no directory and no file behind.
   auto table = (*handle)->describeTable(item.DBName, table_name, (*style)->columnDetail());
   if (!table) return std::unexpected(table.error());
-  return writeTable(item, table_name, *table, **style, dir, path, config, files, declared,
-                    relations);
+  return writeTable(item, table_name, *table, **style, dir, path, config, files, declared);
+}
+
+Result<TableDescription> readTable(const ListItem& item, std::string_view table_name,
+                                   const ModelStyle& style, SchemaSource& schema,
+                                   WarningSink& warnings) {
+  auto handle = schema.openTable(item.Link, warnings);
+  if (!handle) return std::unexpected(handle.error());
+  return (*handle)->describeTable(item.DBName, table_name, style.columnDetail());
+}
+
+ModelTarget entryModelTarget(const ListItem& item, const Config& config,
+                             const EntryRelations* relations) {
+  return ModelTarget{.PackageName = item.Pkg,
+                     .ModulePath = config.ModuleName,
+                     .Const = item.Const,
+                     .Options = entryTeamOptions(item, config),
+                     .Relations = relations};
 }
 
 Result<void> writeTable(const ListItem& item, std::string_view table_name,
@@ -46,12 +62,7 @@ Result<void> writeTable(const ListItem& item, std::string_view table_name,
     return fail("table " + quoteText(table_name) + " has no columns in database " +
                 quoteText(item.DBName) + ": db_name must name the database the link opens");
   }
-  const ModelTarget target{.PackageName = item.Pkg,
-                           .ModulePath = config.ModuleName,
-                           .Const = item.Const,
-                           .Options = entryTeamOptions(item, config),
-                           .Relations = relations};
-  auto model = style.render(table_name, table, target);
+  auto model = style.render(table_name, table, entryModelTarget(item, config, relations));
   if (!model) return std::unexpected(model.error());
 
   if (!path) return std::unexpected(path.error());

@@ -32,8 +32,18 @@ namespace tabulon {
                                         const std::string& dir, const Result<std::string>& path,
                                         const Config& config, SchemaSource& schema,
                                         WarningSink& warnings, FileStore& files,
-                                        DeclaredNames& declared,
-                                        const EntryRelations* relations = nullptr);
+                                        DeclaredNames& declared);
+
+// The part of processTable that reads the table: over a handle of its own,
+// closed before returning, with the column query of `style`.
+[[nodiscard]] Result<TableDescription> readTable(const ListItem& item, std::string_view table_name,
+                                                 const ModelStyle& style, SchemaSource& schema,
+                                                 WarningSink& warnings);
+
+// What writeTable hands the style: the entry's package, module, constant
+// and team options, and `relations`.
+ModelTarget entryModelTarget(const ListItem& item, const Config& config,
+                             const EntryRelations* relations);
 
 // The part of processTable after the table has been read: renders the
 // model of `table` in `style` (the entry's, from entryModelStyle) and

@@ -83,8 +83,7 @@ class ObservedWarnings final : public WarningSink {
 // One entry's picked tables with their columns read over `jobs` connections.
 void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>& picked,
                       const Config& config, SchemaSource& schema, FileStore& files, EntryRun& run,
-                      RunObserver& observer, DeclaredNames& declared, int jobs,
-                      const EntryRelations* relations) {
+                      RunObserver& observer, DeclaredNames& declared, int jobs) {
   const auto style = entryModelStyle(item, config);
   if (!style) {
     for (std::string_view name : picked) {
@@ -100,12 +99,67 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>&
     if (!read.table) {
       run.tableDone(name, path, std::unexpected(read.table.error()));
     } else {
-      run.tableDone(name, path,
-                    writeTable(item, name, *read.table, **style, run.dir(), path, config, files,
-                               declared, relations));
+      run.tableDone(
+          name, path,
+          writeTable(item, name, *read.table, **style, run.dir(), path, config, files, declared));
     }
   }
   for (const std::string& warning : pool.finish()) observer.connectionWarning(warning);
+}
+
+// One entry's picked tables with associations. Every table is read (over
+// `jobs` connections, or one connection per table without) and rendered
+// before any is written, so that a table whose model cannot be made, or
+// whose columns cannot be read, gets no association pointing at its struct:
+// no written file names a struct that the run does not write. The lines
+// come in the same order as in the other runs.
+void runEntryWithRelations(const ListItem& item, const std::vector<std::string_view>& picked,
+                           const Config& config, SchemaSource& schema, FileStore& files,
+                           EntryRun& run, RunObserver& observer, WarningSink& warnings,
+                           DeclaredNames& declared, int jobs, EntryRelations& relations) {
+  const auto style = entryModelStyle(item, config);
+  if (!style) {
+    for (std::string_view name : picked) {
+      run.tableDone(name, modelFilePath(run.dir(), name), std::unexpected(style.error()));
+    }
+    return;
+  }
+  std::vector<Result<TableDescription>> tables;
+  tables.reserve(picked.size());
+  if (jobs > 0) {
+    ReaderPool pool(schema, item.Link, item.DBName, (*style)->columnDetail(), picked, jobs);
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+      TableRead read = pool.next();
+      for (const std::string& warning : read.warnings) observer.connectionWarning(warning);
+      tables.push_back(std::move(read.table));
+    }
+    for (const std::string& warning : pool.finish()) observer.connectionWarning(warning);
+  } else {
+    for (std::string_view name : picked) {
+      tables.push_back(readTable(item, name, **style, schema, warnings));
+    }
+  }
+  const ModelTarget target = entryModelTarget(item, config, &relations);
+  std::vector<std::string_view> without_model;
+  for (std::size_t i = 0; i < picked.size(); ++i) {
+    if (!tables[i] || tables[i]->Columns.empty() ||
+        !(*style)->render(picked[i], *tables[i], target)) {
+      without_model.push_back(picked[i]);
+    }
+  }
+  std::erase_if(relations.Tables, [&](const std::string& table) {
+    return std::ranges::find(without_model, table) != without_model.end();
+  });
+  for (std::size_t i = 0; i < picked.size(); ++i) {
+    const auto path = modelFilePath(run.dir(), picked[i]);
+    if (!tables[i]) {
+      run.tableDone(picked[i], path, std::unexpected(tables[i].error()));
+    } else {
+      run.tableDone(picked[i], path,
+                    writeTable(item, picked[i], *tables[i], **style, run.dir(), path, config, files,
+                               declared, &relations));
+    }
+  }
 }
 
 }  // namespace
@@ -171,19 +225,22 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
       relations->Tables.assign(picked.begin(), picked.end());
       std::ranges::sort(relations->Tables);
     }
-    const EntryRelations* entry_relations = relations ? &*relations : nullptr;
     EntryRun run(index, item, config, observer);
     run.listed(picked);
+    if (relations) {
+      runEntryWithRelations(item, picked, config, schema, files, run, observer, warnings, declared,
+                            jobs, *relations);
+      continue;
+    }
     if (jobs > 0) {
-      runEntryWithJobs(item, picked, config, schema, files, run, observer, declared, jobs,
-                       entry_relations);
+      runEntryWithJobs(item, picked, config, schema, files, run, observer, declared, jobs);
       continue;
     }
     for (std::string_view name : picked) {
       const auto path = modelFilePath(run.dir(), name);
-      run.tableDone(name, path,
-                    processTable(item, name, run.dir(), path, config, schema, warnings, files,
-                                 declared, entry_relations));
+      run.tableDone(
+          name, path,
+          processTable(item, name, run.dir(), path, config, schema, warnings, files, declared));
     }
   }
 }

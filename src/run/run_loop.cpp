@@ -109,9 +109,10 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>&
 
 // One entry's picked tables with associations. Every table is read (over
 // `jobs` connections, or one connection per table without) and rendered
-// before any is written, so that a table whose model cannot be made, or
-// whose columns cannot be read, gets no association pointing at its struct:
-// no written file names a struct that the run does not write. The lines
+// before any is written, so that a table whose model cannot be made, whose
+// columns cannot be read or whose struct an earlier table of the entry
+// already declares gets no association pointing at its struct: no written
+// file names a struct that the run does not write, or another table's. The lines
 // come in the same order as in the other runs.
 void runEntryWithRelations(const ListItem& item, const std::vector<std::string_view>& picked,
                            const Config& config, SchemaSource& schema, FileStore& files,
@@ -139,13 +140,24 @@ void runEntryWithRelations(const ListItem& item, const std::vector<std::string_v
       tables.push_back(readTable(item, name, **style, schema, warnings));
     }
   }
+  // A table fails when it cannot be read or rendered, or when its file
+  // would declare a name an earlier table's file declares.
   const ModelTarget target = entryModelTarget(item, config, &relations);
   std::vector<std::string_view> without_model;
+  std::set<std::string> declared_here;
   for (std::size_t i = 0; i < picked.size(); ++i) {
-    if (!tables[i] || tables[i]->Columns.empty() ||
-        !(*style)->render(picked[i], *tables[i], target)) {
+    auto model = tables[i] && !tables[i]->Columns.empty()
+                     ? (*style)->render(picked[i], *tables[i], target)
+                     : Result<RenderedModel>(std::unexpected(Error{}));
+    std::vector<std::string> names;
+    if (model) names = (*style)->declaredNames(model->StructName);
+    if (!model || std::ranges::any_of(names, [&](const std::string& name) {
+          return declared_here.contains(name);
+        })) {
       without_model.push_back(picked[i]);
+      continue;
     }
+    declared_here.insert(names.begin(), names.end());
   }
   std::erase_if(relations.Tables, [&](const std::string& table) {
     return std::ranges::find(without_model, table) != without_model.end();

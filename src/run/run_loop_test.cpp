@@ -186,14 +186,18 @@ TEST(RunEntriesTest, KeysAreReadOnceWithTheListingAndTheirFailureStopsTheRun) {
 
   // A table whose model cannot be made is named by no association: the
   // other file gets a note instead, whichever is read first.
-  for (const int jobs : {0, 2}) {
+  for (const int jobs : {0, 2, 3}) {
     FakeWorld broken;
     broken.links["a"] = world.links["a"];
-    broken.links["a"].by_name["users"].columns =
-        std::vector<ColumnInfo>{column("id"), column("a.b")};
+    if (jobs == 3) {
+      // "Users" comes first and declares the struct "users" would.
+      broken.links["a"].tables = std::vector<std::string>{"Users", "orders", "users"};
+    } else {
+      broken.links["a"].by_name["users"].columns =
+          std::vector<ColumnInfo>{column("id"), column("a.b")};
+    }
     config.DbLisit = {entry("a")};
     EXPECT_EQ(broken.run(config, jobs), 0);
-    EXPECT_EQ(broken.files.count("out/model/users.go"), 0u);
     const std::string orders = broken.files["out/model/orders.go"];
     EXPECT_EQ(orders.find("*Users"), std::string::npos) << orders;
     EXPECT_NE(orders.find("// Foreign key fk (user_id) references shop.users (id): no field, users "

@@ -17,18 +17,6 @@ namespace {
 
 using namespace fakes;
 
-ColumnInfo column(std::string name) {
-  return ColumnInfo{.ColumnName = std::move(name), .DataType = "int", .IsNullable = "NO"};
-}
-
-ListItem entry(std::string link, std::vector<std::string> filter = {}) {
-  return ListItem{.Pkg = "model",
-                  .Link = std::move(link),
-                  .DBName = "shop",
-                  .Table = std::move(filter),
-                  .Const = "ShopDb"};
-}
-
 Config configOf(std::vector<ListItem> entries) {
   return Config{.DbLisit = std::move(entries), .OutputDir = "out", .ModuleName = "example/app"};
 }

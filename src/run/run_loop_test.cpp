@@ -20,18 +20,6 @@ namespace {
 
 using namespace fakes;
 
-ColumnInfo column(std::string name) {
-  return ColumnInfo{.ColumnName = std::move(name), .DataType = "int", .IsNullable = "NO"};
-}
-
-ListItem entry(std::string link, std::vector<std::string> filter = {}) {
-  return ListItem{.Pkg = "model",
-                  .Link = std::move(link),
-                  .DBName = "shop",
-                  .Table = std::move(filter),
-                  .Const = "ShopDb"};
-}
-
 TEST(RunEntriesTest, EachPickedTableIsReadWrittenAndReportedBeforeTheNext) {
   FakeWorld world;
   world.links["a"].tables = std::vector<std::string>{"users", "UserInfo", "skipped"};

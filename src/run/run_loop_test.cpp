@@ -565,5 +565,34 @@ TEST(RunConfigTest, ExcludedTablesAreLeftAloneAndKeysThatMatchNothingWarn) {
   }
 }
 
+// A key is judged only when every entry that takes it was read to the end:
+// a table that could not be read, or an entry the run never reached, might
+// have held what it selects.
+TEST(RunConfigTest, KeysOfEntriesNotReadToTheEndNeverWarn) {
+  for (const bool table_fails : {false, true}) {
+    FakeWorld world;
+    world.links["a"].tables = std::vector<std::string>{"users", "orders"};
+    if (table_fails) world.links["a"].by_name["orders"].columns = fail("Error 1146: gone");
+    Config config{.DbLisit = {entry("a"), entry("missing")},
+                  .OutputDir = "out",
+                  .ModuleName = "example/app",
+                  .Style = "idiomatic"};
+    config.Team.Types = std::vector<TypeOverride>{{"decimal", "string", "", ""}};
+    config.DbLisit[0].Team.Renames = std::vector<Rename>{{"users.nope", "X"}};
+    EXPECT_EQ(world.run(config), 1);
+    std::vector<std::string> warnings;
+    for (const std::string& line : world.printed()) {
+      if (line.find("matches no") != std::string::npos) warnings.push_back(line);
+    }
+    // The top-level key waits for the entry the run never reached.
+    std::vector<std::string> want;
+    if (!table_fails) {
+      want.emplace_back(
+          "err warning: tabulon.json: db_list[0].rename: \"users.nope\" matches no column");
+    }
+    EXPECT_EQ(warnings, want) << table_fails;
+  }
+}
+
 }  // namespace
 }  // namespace tabulon

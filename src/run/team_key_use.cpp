@@ -36,6 +36,12 @@ std::optional<std::vector<std::string>> givenKeys(const TeamKeys& keys, std::siz
   }
 }
 
+// Whether the entry's models are of the idiomatic style, which the keys shape.
+bool takesTeamKeys(const ListItem& item, const Config& config) {
+  const std::string_view style = entryStyle(item, config);
+  return !style.empty() && style != kClassicStyleName;
+}
+
 }  // namespace
 
 TeamKeyUse::TeamKeyUse(const Config& config) : config_(config) {
@@ -51,6 +57,14 @@ TeamKeyUse::TeamKeyUse(const Config& config) : config_(config) {
   };
   add(std::nullopt, config.Team);
   for (std::size_t i = 0; i < config.DbLisit.size(); ++i) add(i, config.DbLisit[i].Team);
+  // Every idiomatic entry takes its groups from the start: one the run never
+  // reaches leaves them unfinished.
+  for (std::size_t i = 0; i < config.DbLisit.size(); ++i) {
+    if (!takesTeamKeys(config.DbLisit[i], config)) continue;
+    for (const Kind what : {Kind::kTypes, Kind::kRename, Kind::kExclude}) {
+      if (Group* group = groupOf(i, what)) ++group->Takers;
+    }
+  }
 }
 
 TeamKeyUse::Group* TeamKeyUse::groupOf(std::size_t entry, Kind what) {
@@ -69,13 +83,11 @@ void TeamKeyUse::entryListed(std::size_t index, const std::vector<std::string>& 
   picked_ = picked_count;
   read_ = 0;
   const ListItem& item = config_.DbLisit[index];
-  const std::string_view style = entryStyle(item, config_);
-  if (style.empty() || style == kClassicStyleName) return;
+  if (!takesTeamKeys(item, config_)) return;
   for (const Kind what : {Kind::kTypes, Kind::kRename, Kind::kExclude}) {
     if (Group* group = groupOf(index, what)) current_.push_back(group);
   }
   for (Group* group : current_) {
-    ++group->Takers;
     if (group->What == Kind::kTypes) continue;
     // Table keys: a rename of a table the entry picks, a pattern of a table
     // its filter picks (and the pattern then leaves out).

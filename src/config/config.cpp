@@ -19,6 +19,9 @@ std::vector<std::string_view> givenTeamKeys(const TeamKeys& keys) {
   if (keys.Handles) given.emplace_back("handles");
   if (keys.JsonTags) given.emplace_back("json_tags");
   if (keys.Types) given.emplace_back("types");
+  if (keys.StructNames) given.emplace_back("struct_names");
+  if (keys.Renames) given.emplace_back("rename");
+  if (keys.Exclude) given.emplace_back("exclude");
   return given;
 }
 
@@ -28,6 +31,9 @@ TeamOptions entryTeamOptions(const ListItem& item, const Config& config) {
     if (keys->Handles) options.Handles = *keys->Handles;
     if (keys->JsonTags) options.JsonTags = *keys->JsonTags;
     if (keys->Types) options.Types = *keys->Types;
+    if (keys->StructNames) options.StructNames = *keys->StructNames;
+    if (keys->Renames) options.Renames = *keys->Renames;
+    if (keys->Exclude) options.Exclude = *keys->Exclude;
   }
   return options;
 }

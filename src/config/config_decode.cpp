@@ -225,6 +225,9 @@ class ConfigHandler final : public Json::json_sax_t {
       case Field::kHandles:
       case Field::kJsonTags:
       case Field::kTypes:
+      case Field::kStructNames:
+      case Field::kRename:
+      case Field::kExclude:
         return startCapture(field, v);
     }
     return true;
@@ -367,6 +370,9 @@ class ConfigHandler final : public Json::json_sax_t {
       case Field::kHandles:
       case Field::kJsonTags:
       case Field::kTypes:
+      case Field::kStructNames:
+      case Field::kRename:
+      case Field::kExclude:
         return;
     }
   }

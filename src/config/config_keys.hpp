@@ -28,6 +28,9 @@ enum class ConfigField {
   kHandles,
   kJsonTags,
   kTypes,
+  kStructNames,
+  kRename,
+  kExclude,
 };
 
 struct ConfigKey {
@@ -44,6 +47,9 @@ inline constexpr ConfigKey kDocumentKeys[] = {
     {"handles", ConfigField::kHandles},
     {"json_tags", ConfigField::kJsonTags},
     {"types", ConfigField::kTypes},
+    {"struct_names", ConfigField::kStructNames},
+    {"rename", ConfigField::kRename},
+    {"exclude", ConfigField::kExclude},
 };
 
 // The keys of an entry of "db_list".
@@ -58,6 +64,9 @@ inline constexpr ConfigKey kEntryKeys[] = {
     {"handles", ConfigField::kHandles},
     {"json_tags", ConfigField::kJsonTags},
     {"types", ConfigField::kTypes},
+    {"struct_names", ConfigField::kStructNames},
+    {"rename", ConfigField::kRename},
+    {"exclude", ConfigField::kExclude},
 };
 
 // The key texts of `keys`, in the same order.

@@ -224,5 +224,30 @@ TEST(CheckEntriesTest, DiffCreatesMissingAndDeletesStaleFilesWithPrune) {
   }
 }
 
+// An excluded table is neither missing nor stale, with or without --prune,
+// and a filter name it takes is no name that picks nothing; a pattern that
+// matches nothing is the run's warning.
+TEST(CheckEntriesTest, ExcludedTablesAreNeverStaleAndPatternsThatMatchNothingWarn) {
+  FakeWorld world;
+  world.links["a"].tables = std::vector<std::string>{"users", "audit"};
+  FakeFileStore disk;
+  Config config = configOf({entry("a", {"users", "audit"})});
+  config.Style = "idiomatic";
+  RunReport report(world);
+  runEntries(config, world, disk, report);
+  ASSERT_TRUE(disk.files.contains("out/model/audit.go"));
+
+  config.Team.Exclude = std::vector<std::string>{"aud?t", "nope_*"};
+  for (const bool prune : {false, true}) {
+    world.journal.clear();
+    EXPECT_EQ(checkEntries(config, {}, {.prune = prune}, world, disk, world), kCheckCurrent);
+    const Journal want = {
+        "out warning: tabulon.json: exclude: \"nope_*\" matches no table\n",
+        "out check: 1 current, 0 changed, 0 missing, 0 stale, 0 failed\n",
+    };
+    EXPECT_EQ(world.printed(), want) << prune;
+  }
+}
+
 }  // namespace
 }  // namespace tabulon

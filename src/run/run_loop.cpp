@@ -5,12 +5,14 @@
 #include <span>
 
 #include "config/entry_check.hpp"
+#include "model/team_key_match.hpp"
 #include "run/console.hpp"
 #include "run/database_name.hpp"
 #include "run/process_table.hpp"
 #include "run/reader_pool.hpp"
 #include "run/run_report.hpp"
 #include "run/stale_files.hpp"
+#include "run/team_key_use.hpp"
 
 namespace tabulon {
 
@@ -33,9 +35,13 @@ class EntryRun {
 
   const std::string& dir() const { return dir_; }
 
-  void listed(const std::vector<std::string_view>& picked) {
-    observer_.entryListed(
-        {.EntryIndex = index_, .Entry = item_, .PickedTables = picked, .Directory = dir_});
+  void listed(const std::vector<std::string_view>& picked,
+              const std::vector<std::string_view>& excluded) {
+    observer_.entryListed({.EntryIndex = index_,
+                           .Entry = item_,
+                           .PickedTables = picked,
+                           .ExcludedTables = excluded,
+                           .Directory = dir_});
   }
 
   // Tells the outcome `done` of table `name`, whose file is `path`.
@@ -79,7 +85,7 @@ class ObservedWarnings final : public WarningSink {
 // One entry's picked tables with their columns read over `jobs` connections.
 void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>& picked,
                       const Config& config, SchemaSource& schema, FileStore& files, EntryRun& run,
-                      RunObserver& observer, DeclaredNames& declared, int jobs) {
+                      RunObserver& observer, DeclaredNames& declared, TeamKeyUse& use, int jobs) {
   const auto style = entryModelStyle(item, config);
   if (!style) {
     for (std::string_view name : picked) {
@@ -95,6 +101,7 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>&
     if (!read.table) {
       run.tableDone(name, path, std::unexpected(read.table.error()));
     } else {
+      use.tableRead(name, *read.table);
       run.tableDone(
           name, path,
           writeTable(item, name, *read.table, **style, run.dir(), path, config, files, declared));
@@ -108,13 +115,14 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>&
 void runEntries(const Config& config, SchemaSource& schema, FileStore& files, RunObserver& observer,
                 int jobs) {
   DeclaredNames declared;
+  TeamKeyUse use(config);
   ObservedWarnings warnings(observer);
   for (std::size_t index = 0; index < config.DbLisit.size(); ++index) {
     const ListItem& listed = config.DbLisit[index];
     auto link = entryLink(listed);
     if (!link) {
       observer.entryFailed({.EntryIndex = index, .Entry = listed, .Reason = link.error()});
-      return;
+      break;
     }
     // The entry as the tables see it: with the link read from where it is,
     // and the database its columns are read from.
@@ -124,34 +132,43 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
       auto database = linkDatabaseName(item.Link);
       if (!database) {
         observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = database.error()});
-        return;
+        break;
       }
       item.DBName = std::move(*database);
     }
     auto tables = schema.getTables(item.Link, warnings);
     if (!tables) {
       observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = tables.error()});
-      return;
+      break;
     }
     const auto later = std::span(config.DbLisit).subspan(index + 1);
     declared.expect(item, *tables, later, config);
     std::vector<std::string_view> picked;
+    std::vector<std::string_view> excluded;
+    const auto& exclude = entryExclude(item, config);
     for (const std::string& name : *tables) {
-      if (item.Table.empty() || IsInSlice(item.Table, name)) picked.push_back(name);
+      if (excludesTable(exclude, name)) {
+        excluded.push_back(name);
+      } else if (item.Table.empty() || IsInSlice(item.Table, name)) {
+        picked.push_back(name);
+      }
     }
+    use.entryListed(index, *tables, picked.size());
     EntryRun run(index, item, config, observer);
-    run.listed(picked);
+    run.listed(picked, excluded);
     if (jobs > 0) {
-      runEntryWithJobs(item, picked, config, schema, files, run, observer, declared, jobs);
-      continue;
+      runEntryWithJobs(item, picked, config, schema, files, run, observer, declared, use, jobs);
+    } else {
+      for (std::string_view name : picked) {
+        const auto path = modelFilePath(run.dir(), name);
+        run.tableDone(name, path,
+                      processTable(item, name, run.dir(), path, config, schema, warnings, files,
+                                   declared, &use));
+      }
     }
-    for (std::string_view name : picked) {
-      const auto path = modelFilePath(run.dir(), name);
-      run.tableDone(
-          name, path,
-          processTable(item, name, run.dir(), path, config, schema, warnings, files, declared));
-    }
+    use.entryDone();
   }
+  for (const std::string& what : use.unmatched()) observer.configWarning(what);
 }
 
 namespace {
@@ -163,6 +180,10 @@ class PruneRecord final : public RunObserver {
   explicit PruneRecord(RunReport& report) : report_(report) {}
   void entryListed(const EntryListed& event) override {
     listed.insert(event.EntryIndex);
+    // The files of excluded tables stay, as those of failed ones.
+    for (std::string_view table : event.ExcludedTables) {
+      if (auto path = modelFilePath(event.Directory, table)) written.insert(normalPath(*path));
+    }
     report_.entryListed(event);
   }
   void tableWritten(const TableWritten& event) override {
@@ -176,6 +197,7 @@ class PruneRecord final : public RunObserver {
   }
   void entryFailed(const EntryFailed& event) override { report_.entryFailed(event); }
   void connectionWarning(std::string_view message) override { report_.connectionWarning(message); }
+  void configWarning(std::string_view what) override { report_.configWarning(what); }
 
   std::set<std::size_t> listed;
   std::set<std::string> written;

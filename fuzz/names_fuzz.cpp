@@ -12,6 +12,7 @@
 #include "fuzz_check.hpp"
 #include "model/go_names.hpp"
 #include "model/names.hpp"
+#include "model/singular_name.hpp"
 #include "text/go_grammar.hpp"
 #include "text/utf8.hpp"
 
@@ -64,5 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(codePoints(snake) == points + later_capitals, "snake case adds one _ per capital", name);
   require((snake.find('/') == std::string::npos) == (name.find('/') == std::string_view::npos),
           "snake case makes no slash and keeps every slash", name);
+
+  const std::string singular = tabulon::singularName(name);
+  require(!tabulon::isWellFormedUtf8(name) || tabulon::isWellFormedUtf8(singular),
+          "the singular of a well-formed name is well-formed", name);
+  require(singular.size() + 8 >= name.size() && singular.size() <= name.size() + 8,
+          "the singular changes the last word only", name);
   return 0;
 }

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   mariadb-server mariadb-client openssl
   golang-go golang-github-go-sql-driver-mysql-dev golang-github-jinzhu-inflection-dev
-  golang-github-jinzhu-now-dev golang-golang-x-text-dev
+  golang-github-jinzhu-now-dev golang-golang-x-text-dev golang-github-shopspring-decimal-dev
   clang-16 libclang-rt-16-dev clang-format
   time valgrind strace
   dpkg-dev file man-db

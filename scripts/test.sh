@@ -36,8 +36,13 @@ configure_and_build() {
 
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULON_WERROR=ON
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DTABULON_SANITIZE=ON -DTABULON_WERROR=ON
-# Release (-O3) meets warnings that the other levels do not.
-configure_and_build build-release -DCMAKE_BUILD_TYPE=Release -DTABULON_WERROR=ON
+# Release (-O3) meets warnings in the tool's own code that the other levels
+# do not. The tests are built and run in the two builds above; here only the
+# tool (for the package) and, further down, the portable binary and its
+# tests, which keeps the three builds' compile time to about two.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTABULON_WERROR=ON \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --build build-release -j "$jobs" --target tabulon man_page
 
 # The package: built from the release build, unpacked into a scratch root,
 # and the installed binary and manual page used from there.

@@ -134,6 +134,11 @@ TEST(CommandLineTest, AConfigurationErrorSaysWhere) {
        "tabulon.json:3:3: expected ',' or '}' after object member"},
       {R"({"db_list": [{"table": "users"}]})",
        "tabulon.json: member db_list[0].table: expected an array of strings, found a string"},
+      {R"({"style": "idiomatic", "exclude": ["*"]})",
+       "tabulon.json: member exclude[0]: \"*\" would exclude every table"},
+      {R"({"db_list": [{"rename": {"orders": "Purchase"}}]})",
+       "tabulon.json: member db_list[0].rename: belongs to the idiomatic style; the entry's "
+       "style is classic"},
   };
   for (const auto& c : cases) {
     TempDir dir;

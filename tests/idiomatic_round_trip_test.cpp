@@ -433,5 +433,143 @@ TEST(IdiomaticRoundTripTest, GormNeverWritesWhatTheServerWrites) {
   }
 }
 
+// A team's own shape: decimal.Decimal (a real third-party type) and
+// json.RawMessage in place of the style's types, gorm.DeletedAt for soft
+// delete, singular struct names, renamed fields, snake-case json tags, an
+// excluded column and an excluded table, and no handle functions.
+constexpr char kTeamTables[] =
+    "CREATE TABLE order_statuses (id int NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+    " usr_id int NOT NULL, price decimal(20,4) NOT NULL, tip decimal(10,2) NULL,"
+    " meta json NULL, note varchar(20) NOT NULL DEFAULT 'n/a', changed_at datetime(6) NULL);\n"
+    "INSERT INTO order_statuses VALUES"
+    " (1, 7, -9999999999999999.9999, NULL, NULL, 'n/a', NULL),"
+    " (2, 0, 0.0001, 12.50, '{\"a\": [1, \"x\"]}', 'n/a', '2001-02-03 04:05:06.789'),"
+    " (3, -1, 0, 0, '\"\"', 'n/a', '1000-01-01 00:00:00');\n"
+    "CREATE TABLE people (id bigint NOT NULL PRIMARY KEY, full_name varchar(40) NOT NULL,"
+    " deleted_at datetime(3) NULL);\n"
+    "INSERT INTO people VALUES (1, 'Ann', NULL), (2, 'Bo', '2020-01-01 00:00:00.123'),"
+    " (3, '', NULL);\n"
+    "CREATE TABLE audit_log (id int NOT NULL PRIMARY KEY, what text NOT NULL);\n";
+
+constexpr char kTeamConfig[] = R"({
+  "output_dir": "out", "style": "idiomatic", "handles": false, "json_tags": "snake",
+  "struct_names": "singular",
+  "types": {
+    "decimal": {"go": "decimal.Decimal", "import": "github.com/shopspring/decimal",
+                "nullable": "decimal.NullDecimal"},
+    "order_statuses.meta": {"go": "json.RawMessage", "import": "encoding/json"},
+    "people.deleted_at": {"go": "gorm.DeletedAt", "import": "gorm.io/gorm"}
+  },
+  "rename": {"order_statuses.usr_id": "OwnerID"},
+  "exclude": ["audit_*", "order_statuses.note"],
+  "db_list": [{"pkg": "model", "link": "LINK", "db_name": "DB"}]
+})";
+
+// Reads every row (soft-deleted ones too), deletes it for good and creates
+// it back, saves it unchanged; then soft-deletes person 1, which Find no
+// longer returns. Prints "ok" or the first error.
+constexpr char kTeamProgram[] = R"(package main
+
+import (
+	"fmt"
+	"os"
+
+	"example/app/core/svc"
+	"example/app/model"
+)
+
+func check(what string, err error) {
+	if err != nil {
+		fmt.Println(what+":", err)
+		os.Exit(1)
+	}
+}
+
+func main() {
+	db := svc.NewDb("app")
+	var statuses []model.OrderStatus
+	check("find statuses", db.Order("id").Find(&statuses).Error)
+	if len(statuses) != 3 || statuses[0].OwnerID != 7 || !statuses[1].Tip.Valid {
+		check("find statuses", fmt.Errorf("read %+v", statuses))
+	}
+	for i := range statuses {
+		check("delete status", db.Delete(&statuses[i]).Error)
+		check("create status", db.Create(&statuses[i]).Error)
+		check("save status", db.Save(&statuses[i]).Error)
+	}
+	var people []model.Person
+	check("find people", db.Unscoped().Order("id").Find(&people).Error)
+	if len(people) != 3 || !people[1].DeletedAt.Valid {
+		check("find people", fmt.Errorf("read %+v", people))
+	}
+	for i := range people {
+		check("delete person", db.Unscoped().Delete(&people[i]).Error)
+		check("create person", db.Create(&people[i]).Error)
+		check("save person", db.Unscoped().Save(&people[i]).Error)
+	}
+	check("soft delete", db.Delete(&model.Person{ID: 1}).Error)
+	var visible []model.Person
+	check("find visible", db.Order("id").Find(&visible).Error)
+	if len(visible) != 1 || visible[0].ID != 3 {
+		check("find visible", fmt.Errorf("found %+v", visible))
+	}
+	fmt.Println("ok")
+}
+)";
+
+TEST(IdiomaticRoundTripTest, ATeamShapedModelKeepsEveryStoredValue) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(hasDecimalPackage())
+      << "golang-github-shopspring-decimal-dev is not installed (scripts/setup.sh installs it)";
+  const std::string db = testDb("team_rt");
+  createDatabase(db, kTeamTables);
+  const auto query = [&](const std::string& sql) { return runSql("USE " + db + ";\n" + sql); };
+  const std::string statuses_query = "SELECT * FROM order_statuses ORDER BY id;";
+  const std::string people_query = "SELECT * FROM people ORDER BY id;";
+  const std::string statuses = query(statuses_query);
+  const std::string people = query(people_query);
+
+  TempDir dir;
+  std::string config = kTeamConfig;
+  config.replace(config.find("LINK"), 4, s->tcpLink(db));
+  config.replace(config.find("DB\""), 2, db);
+  writeFile(dir.path() + "/tabulon.json", config);
+  const RunResult run = runTabulon(dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, generatedLines(db, {"order_statuses", "people"}));
+  EXPECT_FALSE(pathExists(dir.path() + "/out/model/audit_log.go"));
+
+  const GormModule module(dir.path() + "/app", dir.path(), gormDsn(*s, db));
+  for (const char* table : {"order_statuses", "people"}) {
+    const std::string file = readFile(dir.path() + "/out/model/" + table + ".go");
+    EXPECT_EQ(file.find("func New"), std::string::npos) << file;
+    module.addFile("model", std::string(table) + ".go", file);
+  }
+  const std::string statuses_file = readFile(dir.path() + "/out/model/order_statuses.go");
+  for (const char* wanted :
+       {"type OrderStatus struct", "OwnerID ", "json:\"usr_id\"", "decimal.Decimal",
+        "decimal.NullDecimal", "*json.RawMessage", "json:\"changed_at\""}) {
+    EXPECT_NE(statuses_file.find(wanted), std::string::npos) << wanted << "\n" << statuses_file;
+  }
+  EXPECT_EQ(statuses_file.find("note"), std::string::npos) << statuses_file;
+  module.addFile("roundtrip", "main.go", kTeamProgram);
+  const RunResult gofmt = runProgram({"/usr/bin/gofmt", "-l", "model"}, module.root());
+  EXPECT_EQ(gofmt.status, 0) << gofmt.err;
+  EXPECT_EQ(gofmt.out, "") << "gofmt would change these files";
+  const RunResult vet = module.go("vet ./...");
+  ASSERT_EQ(vet.status, 0) << vet.out << vet.err;
+
+  const RunResult trip = module.go("run ./roundtrip");
+  ASSERT_EQ(trip.out, "ok\n") << trip.err;
+  EXPECT_EQ(query(statuses_query), statuses);
+  // Person 1 is soft-deleted, everything else as it was.
+  EXPECT_EQ(query("SELECT id, full_name, deleted_at FROM people WHERE id <> 1 ORDER BY id;"),
+            people.substr(people.find('\n') + 1));
+  EXPECT_EQ(query("SELECT full_name, deleted_at IS NOT NULL FROM people WHERE id = 1;"),
+            "Ann\t1\n");
+}
+
 }  // namespace
 }  // namespace tabulon::testing

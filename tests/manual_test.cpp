@@ -4,15 +4,13 @@
 //
 // The page tags each option, key and parameter with a ".TP" entry whose tag
 // line is bold (".B", ".BI", ".BR"). The configuration keys are the table the
-// decoder selects fields by (config/config_keys.hpp). The parser publishes
-// no list of parameters, so it is asked: a parameter is known when the
-// parser does not take it for a session variable. The candidates for the
-// other direction are the identifier-like string literals of the sources,
-// where the parser must spell its parameters.
+// decoder selects fields by (config/config_keys.hpp); the parameters are
+// the parser's own list (link/link_params.hpp), and the parser is asked
+// whether it knows a parameter the page describes: it does when it does not
+// take it for a session variable.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <regex>
 #include <set>
 #include <span>
@@ -23,6 +21,7 @@
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "link/link.hpp"
+#include "link/link_params.hpp"
 #include "support/sandbox.hpp"
 
 namespace tabulon::testing {
@@ -114,23 +113,6 @@ bool parserKnows(const std::string& key) {
   return !settings || !settings->SessionSettings.contains(key);
 }
 
-// The identifier-like string literals of the sources.
-std::set<std::string> sourceLiterals() {
-  const std::regex literal(R"re("([A-Za-z_][A-Za-z0-9_]*)")re");
-  std::set<std::string> found;
-  for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(std::string(TABULON_SOURCE_DIR) + "/src")) {
-    const std::string path = entry.path().string();
-    if (!path.ends_with(".cpp") && !path.ends_with(".hpp")) continue;
-    if (path.ends_with("_test.cpp")) continue;
-    const std::string text = readFile(path);
-    for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) {
-      found.insert((*it)[1]);
-    }
-  }
-  return found;
-}
-
 class ManualTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -173,10 +155,11 @@ TEST_F(ManualTest, DescribesEveryConnectionParameterTheParserKnows) {
     EXPECT_TRUE(parserKnows(key)) << "the manual describes " << key
                                   << ", the parser takes it for a session variable";
   }
-  for (const std::string& literal : sourceLiterals()) {
-    if (!parserKnows(literal)) continue;
-    EXPECT_TRUE(described.contains(literal))
-        << "the parser knows " << literal << ", the manual does not describe it";
+  for (const std::string_view name : linkParameterNames()) {
+    const std::string key(name);
+    EXPECT_TRUE(parserKnows(key)) << key << " of the parser's list is taken for a session variable";
+    EXPECT_TRUE(described.contains(key))
+        << "the parser knows " << key << ", the manual does not describe it";
   }
 }
 

@@ -19,6 +19,9 @@ std::vector<std::string_view> givenTeamKeys(const TeamKeys& keys) {
   if (keys.Handles) given.emplace_back("handles");
   if (keys.JsonTags) given.emplace_back("json_tags");
   if (keys.Types) given.emplace_back("types");
+  if (keys.StructNames) given.emplace_back("struct_names");
+  if (keys.Renames) given.emplace_back("rename");
+  if (keys.Exclude) given.emplace_back("exclude");
   if (keys.Relations) given.emplace_back("relations");
   return given;
 }
@@ -29,6 +32,9 @@ TeamOptions entryTeamOptions(const ListItem& item, const Config& config) {
     if (keys->Handles) options.Handles = *keys->Handles;
     if (keys->JsonTags) options.JsonTags = *keys->JsonTags;
     if (keys->Types) options.Types = *keys->Types;
+    if (keys->StructNames) options.StructNames = *keys->StructNames;
+    if (keys->Renames) options.Renames = *keys->Renames;
+    if (keys->Exclude) options.Exclude = *keys->Exclude;
     if (keys->Relations) options.Relations = *keys->Relations;
   }
   return options;

@@ -16,10 +16,13 @@ namespace tabulon {
 // The idiomatic style's keys as one place of the document gives them; an
 // unset member leaves the value to the document's, or the default.
 struct TeamKeys {
-  std::optional<bool> Handles = std::nullopt;                     // "handles"
-  std::optional<JsonTagForm> JsonTags = std::nullopt;             // "json_tags"
-  std::optional<std::vector<TypeOverride>> Types = std::nullopt;  // "types"
-  std::optional<bool> Relations = std::nullopt;                   // "relations"
+  std::optional<bool> Handles = std::nullopt;                      // "handles"
+  std::optional<JsonTagForm> JsonTags = std::nullopt;              // "json_tags"
+  std::optional<std::vector<TypeOverride>> Types = std::nullopt;   // "types"
+  std::optional<StructNameForm> StructNames = std::nullopt;        // "struct_names"
+  std::optional<std::vector<Rename>> Renames = std::nullopt;       // "rename"
+  std::optional<std::vector<std::string>> Exclude = std::nullopt;  // "exclude"
+  std::optional<bool> Relations = std::nullopt;                    // "relations"
 
   bool operator==(const TeamKeys&) const = default;
 };
@@ -77,7 +80,8 @@ struct UnknownKey {
 // "member db_list[0].table: expected an array of strings, found a string".
 // A "style" that names no model style fails too:
 // "member style: \"fancy\" is not a style (accepted: \"classic\", \"idiomatic\")".
-// The idiomatic style's keys ("handles", "json_tags", "types") fail on a
+// The idiomatic style's keys ("handles", "json_tags", "types",
+// "struct_names", "rename", "exclude") fail on a
 // value they cannot take, and where the style in force is the classic one
 // (an entry's own, or the document's for the top-level keys):
 // "member db_list[0].handles: belongs to the idiomatic style; the entry's style is classic".

@@ -225,6 +225,9 @@ class ConfigHandler final : public Json::json_sax_t {
       case Field::kHandles:
       case Field::kJsonTags:
       case Field::kTypes:
+      case Field::kStructNames:
+      case Field::kRename:
+      case Field::kExclude:
       case Field::kRelations:
         return startCapture(field, v);
     }
@@ -368,6 +371,9 @@ class ConfigHandler final : public Json::json_sax_t {
       case Field::kHandles:
       case Field::kJsonTags:
       case Field::kTypes:
+      case Field::kStructNames:
+      case Field::kRename:
+      case Field::kExclude:
       case Field::kRelations:
         return;
     }

@@ -28,6 +28,9 @@ enum class ConfigField {
   kHandles,
   kJsonTags,
   kTypes,
+  kStructNames,
+  kRename,
+  kExclude,
   kRelations,
 };
 
@@ -45,6 +48,9 @@ inline constexpr ConfigKey kDocumentKeys[] = {
     {"handles", ConfigField::kHandles},
     {"json_tags", ConfigField::kJsonTags},
     {"types", ConfigField::kTypes},
+    {"struct_names", ConfigField::kStructNames},
+    {"rename", ConfigField::kRename},
+    {"exclude", ConfigField::kExclude},
     {"relations", ConfigField::kRelations},
 };
 
@@ -60,6 +66,9 @@ inline constexpr ConfigKey kEntryKeys[] = {
     {"handles", ConfigField::kHandles},
     {"json_tags", ConfigField::kJsonTags},
     {"types", ConfigField::kTypes},
+    {"struct_names", ConfigField::kStructNames},
+    {"rename", ConfigField::kRename},
+    {"exclude", ConfigField::kExclude},
     {"relations", ConfigField::kRelations},
 };
 

@@ -1,4 +1,5 @@
 #include "config/config.hpp"
+#include "config/entry_check.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -359,6 +360,32 @@ TEST(DecodeConfigTest, IdiomaticKeysDecodeAtTheTopAndPerEntry) {
   EXPECT_EQ(entryTeamOptions(plain->DbLisit[0], *plain), TeamOptions{});
 }
 
+TEST(DecodeConfigTest, NamingAndExclusionKeysDecodeAndAnEntryReplacesThemWhole) {
+  const auto config = decodeConfig(R"j({
+    "style": "idiomatic", "struct_names": "singular",
+    "rename": {"orders": "Purchase", "orders.usr_id": "UserID"},
+    "exclude": ["audit_*", "users.password_hash"],
+    "db_list": [{"pkg": "a"}, {"pkg": "b", "struct_names": "as_written", "exclude": [],
+                 "rename": {"x": "Y"}},
+                {"pkg": "c", "style": "classic"}]
+  })j");
+  ASSERT_TRUE(config) << config.error().message;
+  const TeamOptions first = entryTeamOptions(config->DbLisit[0], *config);
+  EXPECT_EQ(first.StructNames, StructNameForm::kSingular);
+  EXPECT_EQ(first.Renames,
+            (std::vector<Rename>{{"orders", "Purchase"}, {"orders.usr_id", "UserID"}}));
+  EXPECT_EQ(first.Exclude, (std::vector<std::string>{"audit_*", "users.password_hash"}));
+  EXPECT_TRUE(entryPicks(config->DbLisit[0], *config, "orders"));
+  EXPECT_FALSE(entryPicks(config->DbLisit[0], *config, "audit_log"));
+  const TeamOptions second = entryTeamOptions(config->DbLisit[1], *config);
+  EXPECT_EQ(second.StructNames, StructNameForm::kAsWritten);
+  EXPECT_EQ(second.Renames, (std::vector<Rename>{{"x", "Y"}}));
+  EXPECT_TRUE(second.Exclude.empty());
+  EXPECT_TRUE(entryPicks(config->DbLisit[1], *config, "audit_log"));
+  // A classic entry takes no exclusion from the document.
+  EXPECT_TRUE(entryPicks(config->DbLisit[2], *config, "audit_log"));
+}
+
 TEST(DecodeConfigTest, RejectsIdiomaticKeysItCannotTakeNamingTheMember) {
   const std::string top = R"({"style":"idiomatic",)";
   expectDecodes({
@@ -381,7 +408,11 @@ TEST(DecodeConfigTest, RejectsIdiomaticKeysItCannotTakeNamingTheMember) {
        "error: member types.\"decimal\": expected an object, found a string"},
       {top + R"("types":{"decimal":{"go":"decimal.Decimal","imports":"x"}}})",
        "error: member types.\"decimal\".imports: is not a member of a type (accepted: go, "
-       "import, nullable)"},
+       "import, nullable, json)"},
+      {top + R"("types":{"users.pw":{"json":"pw"}}})",
+       "error: member types.\"users.pw\".json: \"pw\" is not \"-\", the one value it takes"},
+      {top + R"("types":{"text":{"json":"-"}}})",
+       "error: member types.\"text\".json: names one column: the key must be \"table.column\""},
       {top + R"("types":{"decimal":{"go":{"x":1}}}})",
        "error: member types: nested deeper than the key takes"},
       {top + R"("types":{"":{"go":"string"}}})",
@@ -416,6 +447,37 @@ TEST(DecodeConfigTest, RejectsIdiomaticKeysItCannotTakeNamingTheMember) {
       {top +
            R"("types":{"decimal":{"go":"d.D","import":"x.org/d"},"json":{"go":"d.J","import":"y.org/d"}}})",
        "error: member types.\"json\".import: \"y.org/d\" and \"x.org/d\" are both imported as d"},
+      {R"({"db_list":[{"exclude":["audit_*"]}]})",
+       "error: member db_list[0].exclude: belongs to the idiomatic style; the entry's style is "
+       "classic"},
+      {top + R"("struct_names":"plural"})",
+       "error: member struct_names: \"plural\" is not a struct name form (accepted: "
+       "\"as_written\", \"singular\")"},
+      {top + R"("struct_names":true})",
+       "error: member struct_names: expected a string, found a boolean"},
+      {top + R"("rename":["orders"]})", "error: member rename: expected an object, found an array"},
+      {top + R"("rename":{"orders":"purchase"}})",
+       "error: member rename.\"orders\": \"purchase\" is not an exported Go identifier"},
+      {top + R"("rename":{"orders":"Pur chase"}})",
+       "error: member rename.\"orders\": \"Pur chase\" is not an exported Go identifier"},
+      {top + R"("rename":{"orders.x":1}})",
+       "error: member rename.\"orders.x\": expected a string, found a number"},
+      {top + R"("rename":{"orders.x":"TableName"}})",
+       "error: member rename.\"orders.x\": \"TableName\" is the name of the model's method"},
+      {top + R"("rename":{".x":"X"}})",
+       "error: member rename.\".x\": \".x\" is not \"table.column\""},
+      {top + R"("rename":{"":"X"}})",
+       "error: member rename.\"\": an empty key names no table and no column"},
+      {top + R"("exclude":"audit_*"})",
+       "error: member exclude: expected an array of strings, found a string"},
+      {top + R"("exclude":["a",2]})",
+       "error: member exclude[1]: expected a string, found a number"},
+      {top + R"("exclude":["**"]})", "error: member exclude[0]: \"**\" would exclude every table"},
+      {top + R"("exclude":["audit_*.secret"]})",
+       "error: member exclude[0]: \"audit_*.secret\" is no pattern: a column is named by its "
+       "table's and its own exact names"},
+      {top + R"("exclude":["orders."]})",
+       "error: member exclude[0]: \"orders.\" is not \"table.column\""},
   });
 }
 

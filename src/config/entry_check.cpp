@@ -1,10 +1,13 @@
 #include "config/entry_check.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
+#include "model/classic_style.hpp"
 #include "model/file_name.hpp"
 #include "model/go_names.hpp"
+#include "model/team_key_match.hpp"
 #include "text/go_quote.hpp"
 
 namespace tabulon {
@@ -52,6 +55,19 @@ Result<std::string> modelFilePath(const std::string& dir, std::string_view table
   auto name = modelFileName(table_name);
   if (!name) return name;
   return dir + "/" + *name;
+}
+
+const std::vector<std::string>& entryExclude(const ListItem& item, const Config& config) {
+  static const std::vector<std::string> kNone;
+  const std::string_view style = entryStyle(item, config);
+  if (style.empty() || style == kClassicStyleName) return kNone;
+  if (item.Team.Exclude) return *item.Team.Exclude;
+  return config.Team.Exclude ? *config.Team.Exclude : kNone;
+}
+
+bool entryPicks(const ListItem& item, const Config& config, std::string_view table) {
+  if (!item.Table.empty() && std::ranges::find(item.Table, table) == item.Table.end()) return false;
+  return !excludesTable(entryExclude(item, config), table);
 }
 
 }  // namespace tabulon

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config.hpp"
 #include "error.hpp"
@@ -28,6 +29,15 @@ namespace tabulon {
 //   environment variable SHOP_DB (link_env) is not set
 //   environment variable SHOP_DB (link_env) is empty
 [[nodiscard]] Result<std::string> entryLink(const ListItem& item);
+
+// The "exclude" entries in force for `item`: its own, else the document's;
+// none when the entry's style is the classic one, which takes no such key.
+const std::vector<std::string>& entryExclude(const ListItem& item, const Config& config);
+
+// Whether the entry generates table `table` of its listing: its "table"
+// filter names it (or names none) and no pattern of its "exclude" matches
+// it. A table left out so is never read, written, checked or stale.
+bool entryPicks(const ListItem& item, const Config& config, std::string_view table);
 
 // The directory of the entry's files: OutputDir + "/" + Pkg, or Pkg alone
 // (the working directory's subdirectory) when OutputDir is empty.

@@ -6,6 +6,7 @@
 
 #include "model/classic_style.hpp"
 #include "model/go_names.hpp"
+#include "model/team_key_match.hpp"
 #include "model/type_override.hpp"
 #include "text/go_quote.hpp"
 
@@ -77,12 +78,24 @@ Result<TypeOverride> typeOverride(const std::string& key, const Json& value,
     std::string* slot = name == "go"         ? &out.Go
                         : name == "import"   ? &out.Import
                         : name == "nullable" ? &out.Nullable
+                        : name == "json"     ? &out.Json
                                              : nullptr;
     if (!slot) {
-      return refuse(member_path, "is not a member of a type (accepted: go, import, nullable)");
+      return refuse(member_path,
+                    "is not a member of a type (accepted: go, import, nullable, json)");
     }
     if (!member.is_string()) return wrongKind(member_path, "a string", member);
     *slot = member.get<std::string>();
+  }
+  if (value.contains("json")) {
+    if (out.Json != "-") {
+      return refuse(path + ".json", quoteText(out.Json) + " is not \"-\", the one value it takes");
+    }
+    if (overrideKeyKind(key) != OverrideKeyKind::kColumn) {
+      return refuse(path + ".json", "names one column: the key must be \"table.column\"");
+    }
+    // A column only left out of JSON keeps the style's type.
+    if (out.Go.empty() && out.Import.empty() && out.Nullable.empty()) return out;
   }
   for (const auto& [name, type] :
        {std::pair{"go", &out.Go}, std::pair{"nullable", &out.Nullable}}) {
@@ -144,6 +157,76 @@ Result<std::vector<TypeOverride>> typeOverrides(const Json& value, const std::st
   return out;
 }
 
+constexpr std::pair<std::string_view, StructNameForm> kStructNameForms[] = {
+    {"as_written", StructNameForm::kAsWritten},
+    {"singular", StructNameForm::kSingular},
+};
+
+Result<StructNameForm> structNameForm(const Json& value, const std::string& path) {
+  if (!value.is_string()) return wrongKind(path, "a string", value);
+  const auto& text = value.get_ref<const std::string&>();
+  std::string accepted;
+  for (const auto& [name, form] : kStructNameForms) {
+    if (name == text) return form;
+    accepted += accepted.empty() ? "" : ", ";
+    accepted += quoteText(name);
+  }
+  return refuse(path, quoteText(text) + " is not a struct name form (accepted: " + accepted + ")");
+}
+
+// A key that names a table, or a column as "table.column" with both names.
+Result<void> checkTableOrColumnKey(const std::string& key, const std::string& path) {
+  if (key.empty()) return refuse(path, "an empty key names no table and no column");
+  if (isColumnKey(key) && (key.starts_with('.') || key.ends_with('.'))) {
+    return refuse(path, quoteText(key) + " is not \"table.column\"");
+  }
+  return {};
+}
+
+Result<std::vector<Rename>> renames(const Json& value, const std::string& path) {
+  if (!value.is_object()) return wrongKind(path, "an object", value);
+  std::vector<Rename> out;
+  for (const auto& [key, member] : value.items()) {
+    const std::string member_path = path + "." + quoteText(key);
+    if (auto checked = checkTableOrColumnKey(key, member_path); !checked) {
+      return std::unexpected(checked.error());
+    }
+    if (!member.is_string()) return wrongKind(member_path, "a string", member);
+    const auto& to = member.get_ref<const std::string&>();
+    if (!isExportedGoIdentifier(to)) {
+      return refuse(member_path, quoteText(to) + " is not an exported Go identifier");
+    }
+    if (isColumnKey(key) && to == "TableName") {
+      return refuse(member_path, "\"TableName\" is the name of the model's method");
+    }
+    out.push_back({.Key = key, .To = to});
+  }
+  return out;
+}
+
+Result<std::vector<std::string>> exclusions(const Json& value, const std::string& path) {
+  if (!value.is_array()) return wrongKind(path, "an array of strings", value);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const std::string element_path = path + "[" + std::to_string(i) + "]";
+    if (!value[i].is_string()) return wrongKind(element_path, "a string", value[i]);
+    const auto& entry = value[i].get_ref<const std::string&>();
+    if (auto checked = checkTableOrColumnKey(entry, element_path); !checked) {
+      return std::unexpected(checked.error());
+    }
+    if (isColumnKey(entry) && entry.find_first_of("*?") != std::string::npos) {
+      return refuse(element_path, quoteText(entry) +
+                                      " is no pattern: a column is named by its table's and its "
+                                      "own exact names");
+    }
+    if (entry.find_first_not_of('*') == std::string::npos) {
+      return refuse(element_path, quoteText(entry) + " would exclude every table");
+    }
+    out.push_back(entry);
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<void> decodeTeamKey(ConfigField field, const Json& value, const std::string& path,
@@ -164,6 +247,24 @@ Result<void> decodeTeamKey(ConfigField field, const Json& value, const std::stri
       auto types = typeOverrides(value, path);
       if (!types) return std::unexpected(types.error());
       keys.Types = std::move(*types);
+      return {};
+    }
+    case ConfigField::kStructNames: {
+      auto form = structNameForm(value, path);
+      if (!form) return std::unexpected(form.error());
+      keys.StructNames = *form;
+      return {};
+    }
+    case ConfigField::kRename: {
+      auto decoded = renames(value, path);
+      if (!decoded) return std::unexpected(decoded.error());
+      keys.Renames = std::move(*decoded);
+      return {};
+    }
+    case ConfigField::kExclude: {
+      auto decoded = exclusions(value, path);
+      if (!decoded) return std::unexpected(decoded.error());
+      keys.Exclude = std::move(*decoded);
       return {};
     }
     case ConfigField::kRelations:

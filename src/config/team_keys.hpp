@@ -1,4 +1,5 @@
-// Decoding of the idiomatic style's keys ("handles", "json_tags", "types"),
+// Decoding of the idiomatic style's keys ("handles", "json_tags", "types",
+// "struct_names", "rename", "exclude"),
 // whose values the configuration handler gathers whole before they are read.
 #ifndef TABULON_CONFIG_TEAM_KEYS_HPP_
 #define TABULON_CONFIG_TEAM_KEYS_HPP_
@@ -21,6 +22,8 @@ inline constexpr std::size_t kTeamValueDepth = 2;
 //   member handles: expected a boolean, found a string
 //   member json_tags: "kebab" is not a json tag form (accepted: ...)
 //   member types.decimal.go: "decimal.Decimal()" is not a Go type name
+//   member rename."orders": "purchase" is not an exported Go identifier
+//   member exclude[0]: "*" would exclude every table
 // A number in `value` stands as a JSON number of any value.
 [[nodiscard]] Result<void> decodeTeamKey(ConfigField field, const nlohmann::json& value,
                                          const std::string& path, TeamKeys& keys);

@@ -40,7 +40,7 @@ struct DurationParam {
   Duration LinkSettings::*member;
 };
 
-// timeTruncate is absent: its error is wrapped differently.
+// timeTruncate is not here: its error is wrapped differently.
 constexpr DurationParam kDurationParams[] = {
     {"readTimeout", &LinkSettings::readTimeout},
     {"timeout", &LinkSettings::timeout},
@@ -75,78 +75,137 @@ std::vector<std::string> splitAtCommas(std::string_view value) {
   }
 }
 
-// Applies a parameter of kBoolParams or kDurationParams; std::nullopt for
-// any other key.
-std::optional<Result<void>> applyTableParam(std::string_view key, std::string_view value,
-                                            LinkSettings& settings, const Redaction& shown) {
+// The parameters with a rule of their own, one function each.
+using ApplyParam = Result<void> (*)(std::string_view value, LinkSettings& settings,
+                                    ParamTexts& texts, const Redaction& shown);
+
+Result<void> applyTimeTruncate(std::string_view value, LinkSettings& settings, ParamTexts&,
+                               const Redaction& shown) {
+  const auto parsed = parseDuration(value, shown);
+  if (!parsed) {
+    return fail(std::string(msg::kTimeTruncate) + shown.show(value) +
+                std::string(msg::kTimeTruncateError) + parsed.error().message);
+  }
+  settings.timeTruncate = *parsed;
+  return {};
+}
+
+Result<void> applyCharset(std::string_view value, LinkSettings& settings, ParamTexts&,
+                          const Redaction&) {
+  settings.charset = splitAtCommas(value);
+  return {};
+}
+
+Result<void> applyCollation(std::string_view value, LinkSettings& settings, ParamTexts& texts,
+                            const Redaction&) {
+  settings.collation = std::string(value);
+  texts.collation_raw = value;
+  return {};
+}
+
+Result<void> applyConnectionAttributes(std::string_view value, LinkSettings& settings, ParamTexts&,
+                                       const Redaction& shown) {
+  auto decoded = decodeValue(value, msg::kBadAttributes, shown);
+  if (!decoded) return std::unexpected(decoded.error());
+  settings.connectionAttributes = std::move(*decoded);
+  return {};
+}
+
+Result<void> applyLoc(std::string_view value, LinkSettings& settings, ParamTexts&,
+                      const Redaction& shown) {
+  auto decoded = decodeValue(value, "", shown);
+  if (!decoded) return std::unexpected(decoded.error());
+  if (auto zone = checkTimeZone(*decoded, showDecoded(value, *decoded, shown)); !zone) {
+    return zone;
+  }
+  settings.loc = std::move(*decoded);
+  return {};
+}
+
+Result<void> applyMaxAllowedPacket(std::string_view value, LinkSettings& settings, ParamTexts&,
+                                   const Redaction& shown) {
+  const auto parsed = parseInt64(value, shown.show(value));
+  if (!parsed) return std::unexpected(parsed.error());
+  settings.maxAllowedPacket = *parsed;
+  return {};
+}
+
+Result<void> applyServerPubKey(std::string_view value, LinkSettings& settings, ParamTexts& texts,
+                               const Redaction& shown) {
+  auto decoded = decodeValue(value, msg::kBadPubKeyName, shown);
+  if (!decoded) return std::unexpected(decoded.error());
+  settings.serverPubKey = std::move(*decoded);
+  texts.pub_key_raw = value;
+  return {};
+}
+
+// A parameter that no longer exists, refused rather than sent to the
+// server as a session variable.
+Result<void> refuseStrict(std::string_view, LinkSettings&, ParamTexts&, const Redaction&) {
+  return fail(std::string(msg::kStrictRemoved));
+}
+
+Result<void> applyTls(std::string_view value, LinkSettings&, ParamTexts& texts,
+                      const Redaction& shown) {
+  auto text = tlsText(value, shown);
+  if (!text) return std::unexpected(text.error());
+  texts.tls = std::move(*text);
+  texts.tls_raw = value;
+  return {};
+}
+
+struct OwnRuleParam {
+  std::string_view key;
+  ApplyParam apply;
+};
+
+constexpr OwnRuleParam kOwnRuleParams[] = {
+    {"charset", applyCharset},
+    {"collation", applyCollation},
+    {"connectionAttributes", applyConnectionAttributes},
+    {"loc", applyLoc},
+    {"maxAllowedPacket", applyMaxAllowedPacket},
+    {"serverPubKey", applyServerPubKey},
+    {"strict", refuseStrict},
+    {"timeTruncate", applyTimeTruncate},
+    {"tls", applyTls},
+};
+
+Result<void> applyParam(std::string_view key, std::string_view value, LinkSettings& settings,
+                        ParamTexts& texts, const Redaction& shown) {
   for (const BoolParam& param : kBoolParams) {
     if (key != param.key) continue;
     const auto parsed = parseLinkBool(value, shown);
-    if (!parsed) return Result<void>(std::unexpected(parsed.error()));
+    if (!parsed) return std::unexpected(parsed.error());
     settings.*param.member = *parsed;
-    return Result<void>{};
+    return {};
   }
   for (const DurationParam& param : kDurationParams) {
     if (key != param.key) continue;
     const auto parsed = parseDuration(value, shown);
-    if (!parsed) return Result<void>(std::unexpected(parsed.error()));
-    settings.*param.member = *parsed;
-    return Result<void>{};
-  }
-  return std::nullopt;
-}
-
-Result<void> applyParam(std::string_view key, std::string_view value, LinkSettings& settings,
-                        ParamTexts& texts, const Redaction& shown) {
-  if (auto applied = applyTableParam(key, value, settings, shown)) return *applied;
-  if (key == "timeTruncate") {
-    const auto parsed = parseDuration(value, shown);
-    if (!parsed) {
-      return fail(std::string(msg::kTimeTruncate) + shown.show(value) +
-                  std::string(msg::kTimeTruncateError) + parsed.error().message);
-    }
-    settings.timeTruncate = *parsed;
-  } else if (key == "charset") {
-    settings.charset = splitAtCommas(value);
-  } else if (key == "collation") {
-    settings.collation = std::string(value);
-    texts.collation_raw = value;
-  } else if (key == "connectionAttributes") {
-    auto decoded = decodeValue(value, msg::kBadAttributes, shown);
-    if (!decoded) return std::unexpected(decoded.error());
-    settings.connectionAttributes = std::move(*decoded);
-  } else if (key == "loc") {
-    auto decoded = decodeValue(value, "", shown);
-    if (!decoded) return std::unexpected(decoded.error());
-    if (auto zone = checkTimeZone(*decoded, showDecoded(value, *decoded, shown)); !zone) {
-      return zone;
-    }
-    settings.loc = std::move(*decoded);
-  } else if (key == "maxAllowedPacket") {
-    const auto parsed = parseInt64(value, shown.show(value));
     if (!parsed) return std::unexpected(parsed.error());
-    settings.maxAllowedPacket = *parsed;
-  } else if (key == "serverPubKey") {
-    auto decoded = decodeValue(value, msg::kBadPubKeyName, shown);
-    if (!decoded) return std::unexpected(decoded.error());
-    settings.serverPubKey = std::move(*decoded);
-    texts.pub_key_raw = value;
-  } else if (key == "strict") {
-    return fail(std::string(msg::kStrictRemoved));
-  } else if (key == "tls") {
-    auto text = tlsText(value, shown);
-    if (!text) return std::unexpected(text.error());
-    texts.tls = std::move(*text);
-    texts.tls_raw = value;
-  } else {
-    auto decoded = decodeValue(value, "", shown);
-    if (!decoded) return std::unexpected(decoded.error());
-    settings.SessionSettings.insert_or_assign(std::string(key), std::move(*decoded));
+    settings.*param.member = *parsed;
+    return {};
   }
+  for (const OwnRuleParam& param : kOwnRuleParams) {
+    if (key == param.key) return param.apply(value, settings, texts, shown);
+  }
+  // Any other key is a session variable of the server.
+  auto decoded = decodeValue(value, "", shown);
+  if (!decoded) return std::unexpected(decoded.error());
+  settings.SessionSettings.insert_or_assign(std::string(key), std::move(*decoded));
   return {};
 }
 
 }  // namespace
+
+std::vector<std::string_view> linkParameterNames() {
+  std::vector<std::string_view> names;
+  for (const BoolParam& param : kBoolParams) names.push_back(param.key);
+  for (const DurationParam& param : kDurationParams) names.push_back(param.key);
+  for (const OwnRuleParam& param : kOwnRuleParams) names.push_back(param.key);
+  return names;
+}
 
 Result<bool> parseLinkBool(std::string_view value, const Redaction& shown) {
   if (value == "1" || value == "true" || value == "TRUE" || value == "True") return true;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.hpp"
 #include "link/link.hpp"
@@ -34,6 +35,10 @@ struct ParamTexts {
 };
 [[nodiscard]] Result<void> applyLinkParams(std::string_view list, LinkSettings& settings,
                                            ParamTexts& texts, const Redaction& shown = {});
+
+// The name of every parameter the parser reads itself; any other key is a
+// session variable of the server.
+std::vector<std::string_view> linkParameterNames();
 
 // The eight accepted spellings of a boolean: "1", "true", "TRUE", "True" and
 // "0", "false", "FALSE", "False". Anything else fails with

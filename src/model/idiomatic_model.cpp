@@ -8,6 +8,7 @@
 #include "model/idiomatic_relations.hpp"
 #include "model/json_name.hpp"
 #include "model/names.hpp"
+#include "model/team_key_match.hpp"
 #include "model/type_override.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
@@ -206,6 +207,16 @@ IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDes
   data.Columns.reserve(table.Columns.size());
   model.CheckedColumns.reserve(table.Columns.size());
   for (const ColumnInfo& col : table.Columns) {
+    if (excludesColumn(target.Options.Exclude, table_name, col.ColumnName)) {
+      // The server must fill a column the model never writes.
+      const ColumnDefaultValue value = readColumnDefault(col, table.Defaults);
+      const bool server_fills = value.kind == Kind::kLiteral || value.kind == Kind::kExpression ||
+                                col.Extra.find("auto_increment") != std::string::npos ||
+                                isGeneratedColumn(col);
+      if (col.IsNullable == "NO" && !server_fills) model.RequiredExcluded.push_back(col.ColumnName);
+      ++model.ExcludedColumns;
+      continue;
+    }
     const GoFieldType type = idiomaticGoType(col);
     const TypeOverride* override = findTypeOverride(target.Options.Types, table_name, col);
     const ColumnDefaultValue value = readColumnDefault(col, table.Defaults);
@@ -234,7 +245,9 @@ IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDes
     ColumnField field{
         .FieldName = field_name,
         .GormTag = buildIdiomaticGormTag(col, field_name, type.Kind, default_text),
-        .JsonTag = jsonTagName(target.Options.JsonTags, col.ColumnName, field_name),
+        .JsonTag = leavesOutOfJson(target.Options.Types, table_name, col)
+                       ? std::string("-")
+                       : jsonTagName(target.Options.JsonTags, col.ColumnName, field_name),
         .GoType = std::move(go_type),
         .Comment = fieldComment(col, value, type.Kind, nullable),
     };

@@ -24,6 +24,11 @@ struct IdiomaticModel {
   // The columns with ColumnDefault replaced by the default as the tag
   // writes it (invalid when the tag has none), for checkModelSafety.
   std::vector<ColumnInfo> CheckedColumns;
+  // The excluded columns that are NOT NULL and that the server does not
+  // fill (no default, no auto_increment, not generated): a model without
+  // them could not insert a row.
+  std::vector<std::string> RequiredExcluded;
+  std::size_t ExcludedColumns = 0;  // how many columns got no field
   // With target.Options.Relations: the association fields, after the
   // columns' (see idiomaticAssociations), and the doc comment's notes on
   // foreign keys that give none.
@@ -78,7 +83,8 @@ std::string buildIdiomaticGormTag(const ColumnInfo& col, std::string_view field_
 // called TableName_, since the struct has a method of that name.
 // target.Options give the json tags' form and the type overrides (see
 // findTypeOverride and overrideFieldType); an overridden NOT NULL column
-// with a default gets kServerDefault in its tag.
+// with a default gets kServerDefault in its tag. Columns the options
+// exclude get no field (see RequiredExcluded).
 IdiomaticModel prepareIdiomaticModel(std::string_view table_name, const TableDescription& table,
                                      const ModelTarget& target);
 

@@ -12,14 +12,17 @@
 
 namespace tabulon {
 
-// The struct name of `table`: the table in Go's camel case, initialisms in
-// capitals, identifier characters only. May be empty or start with a digit;
-// the model's safety check refuses such a name.
+// The struct name of `table`: the name "rename" gives the table, else the
+// table in Go's camel case, initialisms in capitals, identifier characters
+// only, with its last word in the singular when "struct_names" asks for it
+// (singularName). May be empty or start with a digit; the model's safety
+// check refuses such a name.
 [[nodiscard]] std::string idiomaticStructName(std::string_view table, const TeamOptions& options);
 
-// The field name of `column` in `table`, by the same rule; "TableName"
-// becomes "TableName_", which the method of that name would otherwise clash
-// with.
+// The field name of `column` in `table`: the name "rename" gives the
+// column ("table.column"), else the column by the same rule, never in the
+// singular; "TableName" becomes "TableName_", which the method of that name
+// would otherwise clash with (the configuration refuses it as a rename).
 [[nodiscard]] std::string idiomaticFieldName(std::string_view table, std::string_view column,
                                              const TeamOptions& options);
 

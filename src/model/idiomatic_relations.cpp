@@ -7,6 +7,7 @@
 #include "model/gorm_setting.hpp"
 #include "model/idiomatic_names.hpp"
 #include "model/json_name.hpp"
+#include "model/team_key_match.hpp"
 
 namespace tabulon {
 namespace {
@@ -122,9 +123,7 @@ class Builder {
   }
 
   bool excluded(std::string_view table, std::string_view column) const {
-    std::string key(table);
-    key.append(".").append(column);
-    return std::ranges::find(options_.Exclude, key) != options_.Exclude.end();
+    return excludesColumn(options_.Exclude, table, column);
   }
 
   // Why `key` gives no field, or empty when it gives one.

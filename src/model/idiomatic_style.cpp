@@ -35,6 +35,15 @@ class IdiomaticStyle final : public StylePipeline<IdiomaticModel> {
     return prepareIdiomaticModel(table_name, table, target);
   }
   Result<void> check(const IdiomaticModel& model) const override {
+    if (!model.RequiredExcluded.empty()) {
+      const std::string& column = model.RequiredExcluded.front();
+      return fail("exclude " + quoteText(model.Data.TableName + "." + column) + ": column " +
+                  quoteText(column) +
+                  " is NOT NULL without a default, so the model could not insert a row");
+    }
+    if (model.ExcludedColumns > 0 && model.Data.Columns.empty()) {
+      return fail("every column of the table is excluded: the model would have no field");
+    }
     if (auto safe = checkModelSafety(model.Data, model.CheckedColumns); !safe) return safe;
     // Rows are written back through this model, so every column must be one
     // GORM can name.

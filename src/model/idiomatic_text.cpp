@@ -222,8 +222,9 @@ std::string renderIdiomaticFile(const ModelTemplateData& d, std::string_view tab
   std::vector<FieldLine> lines;
   lines.reserve(d.Columns.size() + associations.size());
   const auto addLine = [&](const ColumnField& f) {
-    FieldLine line{f.FieldName, f.GoType, tagLiteral(f, options.JsonTags != JsonTagForm::kNone),
-                   commentText(f.Comment)};
+    // A field left out of JSON says so under any form, "none" too.
+    const bool json = options.JsonTags != JsonTagForm::kNone || f.JsonTag == "-";
+    FieldLine line{f.FieldName, f.GoType, tagLiteral(f, json), commentText(f.Comment)};
     line.comment_above = !line.comment.empty() && line.tag.size() > kWidestTagBesideAComment;
     lines.push_back(std::move(line));
   };

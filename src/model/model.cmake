@@ -15,6 +15,8 @@ set(TABULON_MODEL_SOURCES
   src/model/gorm_setting.cpp
   src/model/idiomatic_model.cpp
   src/model/idiomatic_names.cpp
+  src/model/singular_name.cpp
+  src/model/team_key_match.cpp
   src/model/idiomatic_relations.cpp
   src/model/idiomatic_style.cpp
   src/model/idiomatic_text.cpp
@@ -42,5 +44,6 @@ set(TABULON_MODEL_UNIT_TESTS
   src/model/model_style_test.cpp
   src/model/names_test.cpp
   src/model/package_names_test.cpp
+  src/model/singular_name_test.cpp
   src/model/team_model_test.cpp
 )

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "model/idiomatic_model.hpp"
+#include "model/idiomatic_names.hpp"
+#include "model/idiomatic_style.hpp"
 #include "model/idiomatic_text.hpp"
 #include "model/json_name.hpp"
+#include "model/team_key_match.hpp"
 #include "model/type_override.hpp"
 
 namespace tabulon {
@@ -111,6 +114,110 @@ TEST(TeamModelTest, AFileWithoutHandlesHoldsTheModelAndTableNameOnly) {
   const std::string bare = renderIdiomaticFile(data, "", "", {.Handles = false});
   EXPECT_EQ(bare.find("import"), std::string::npos) << bare;
   EXPECT_NE(bare.find("`gorm:\"column:n\" json:\"n\"`"), std::string::npos) << bare;
+}
+
+// A rename wins over the singular form; a column's rename names exactly
+// that column of that table; the singular form never touches fields.
+TEST(TeamModelTest, RenamesAndSingularNamesComeFromTheNamingFunctions) {
+  const TeamOptions options{
+      .StructNames = StructNameForm::kSingular,
+      .Renames = {{"orders", "Purchase"}, {"orders.usr_id", "UserID"}, {"a.b.c", "Dotted"}}};
+  EXPECT_EQ(idiomaticStructName("orders", options), "Purchase");
+  EXPECT_EQ(idiomaticStructName("order_statuses", options), "OrderStatus");
+  EXPECT_EQ(idiomaticStructName("user_ids", options), "UserID");
+  EXPECT_EQ(idiomaticStructName("people", {}), "People");
+  EXPECT_EQ(idiomaticFieldName("orders", "usr_id", options), "UserID");
+  EXPECT_EQ(idiomaticFieldName("orders2", "usr_id", options), "UsrID");
+  EXPECT_EQ(idiomaticFieldName("orders", "items", options), "Items");
+  EXPECT_EQ(idiomaticFieldName("a.b", "c", options), "Dotted");
+  EXPECT_EQ(idiomaticFieldName("a", "b.c", options), "Dotted");
+  EXPECT_EQ(idiomaticFieldName("orders", "table_name", options), "TableName_");
+}
+
+TEST(TeamModelTest, TablePatternsMatchWholeNamesByCodePoint) {
+  struct Case {
+    std::string_view pattern, name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"audit_*", "audit_log", true},
+      {"audit_*", "audit_", true},
+      {"audit_*", "my_audit_log", false},
+      {"audit_*", "Audit_log", false},
+      {"*_tmp", "x_tmp", true},
+      {"*_tmp", "x_tmp2", false},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYcZ", false},
+      {"t?", "té", true},
+      {"t?", "t", false},
+      {"t??", "té", false},
+      {"**", "anything", true},
+      {"orders", "orders", true},
+      {"orders", "orders2", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tablePatternMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  }
+  const std::vector<std::string> exclude = {"audit_*", "users.password", "a.b.c"};
+  EXPECT_TRUE(excludesTable(exclude, "audit_2024"));
+  EXPECT_FALSE(excludesTable(exclude, "users"));
+  EXPECT_TRUE(excludesColumn(exclude, "users", "password"));
+  EXPECT_FALSE(excludesColumn(exclude, "users2", "password"));
+  EXPECT_TRUE(excludesColumn(exclude, "a", "b.c"));
+}
+
+// An excluded column gets no field; one the server cannot fill fails the
+// table, naming it, and so does excluding every column.
+TEST(TeamModelTest, ExcludedColumnsLeaveTheModelUnlessARowCouldNotBeInserted) {
+  TableDescription table;
+  table.Columns = {column("id", "int", "NO"), column("note", "varchar(20)", "YES"),
+                   column("code", "int", "NO", {"7", true}), column("secret", "int", "NO")};
+  table.Columns[0].Extra = "auto_increment";
+  table.Columns[0].ColumnKey = "PRI";
+  ModelTarget target{.PackageName = "m", .ModulePath = "x/app", .Const = "Db"};
+  target.Options.Exclude = {"orders.note", "orders.code", "other.id"};
+  const auto kept = idiomaticStyle().render("orders", table, target);
+  ASSERT_TRUE(kept) << kept.error().message;
+  EXPECT_NE(kept->Text.find("\tSecret int32"), std::string::npos) << kept->Text;
+  EXPECT_EQ(kept->Text.find("column:note"), std::string::npos) << kept->Text;
+  EXPECT_EQ(kept->Text.find("column:code"), std::string::npos) << kept->Text;
+
+  target.Options.Exclude = {"orders.id", "orders.secret"};
+  const auto refused = idiomaticStyle().render("orders", table, target);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "exclude \"orders.secret\": column \"secret\" is NOT NULL without a default, so "
+            "the model could not insert a row");
+
+  target.Options.Exclude = {"orders.id", "orders.note", "orders.code"};
+  table.Columns.pop_back();
+  const auto empty = idiomaticStyle().render("orders", table, target);
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().message,
+            "every column of the table is excluded: the model would have no field");
+}
+
+// A column given json "-" keeps its type (or its override's) and says "-"
+// under every json tag form, "none" too.
+TEST(TeamModelTest, AColumnLeftOutOfJsonSaysDashUnderEveryForm) {
+  TableDescription table;
+  table.Columns = {column("id", "int", "NO"), column("pw", "varchar(20)", "NO"),
+                   column("cost", "decimal(9,2)", "NO")};
+  ModelTarget target{.PackageName = "m", .ModulePath = "x/app", .Const = "Db"};
+  target.Options.Types = {
+      {.Key = "users.pw", .Json = "-"}, {.Key = "users.cost", .Json = "-"}, kDecimal};
+  for (const JsonTagForm form : {JsonTagForm::kCamel, JsonTagForm::kNone}) {
+    target.Options.JsonTags = form;
+    const auto model = idiomaticStyle().render("users", table, target);
+    ASSERT_TRUE(model) << model.error().message;
+    EXPECT_NE(model->Text.find("Pw   string          `gorm:\"column:pw;not null\" json:\"-\"`"),
+              std::string::npos)
+        << model->Text;
+    EXPECT_NE(model->Text.find("Cost decimal.Decimal `gorm:\"column:cost;not null\" json:\"-\"`"),
+              std::string::npos)
+        << model->Text;
+    EXPECT_EQ(model->Text.find("json:\"id\"") == std::string::npos, form == JsonTagForm::kNone);
+  }
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ enum class JsonTagForm {
   kNone,    // no json tag at all
 };
 
-// A Go type that replaces the style's type for the columns it matches.
+// A Go type that replaces the style's type for the columns it matches, or
+// a column left out of JSON.
 struct TypeOverride {
   // "decimal" (DATA_TYPE), "tinyint(1)" (COLUMN_TYPE, with parentheses) or
   // "table.column".
@@ -25,6 +26,9 @@ struct TypeOverride {
   std::string Go = {};        // "decimal.Decimal", "[]byte", "json.RawMessage"
   std::string Import = {};    // the import path of Go's qualifier, or empty
   std::string Nullable = {};  // the type of a nullable column; empty: a pointer to Go
+  // "-": the field's json tag is "-", so that encoding/json leaves it out;
+  // for a column key only. With Go empty, the override changes nothing else.
+  std::string Json = {};
 
   friend bool operator==(const TypeOverride&, const TypeOverride&) = default;
 };

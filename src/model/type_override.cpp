@@ -1,6 +1,7 @@
 #include "model/type_override.hpp"
 
 #include "model/go_names.hpp"
+#include "model/team_key_match.hpp"
 #include "text/unicode.hpp"
 
 namespace tabulon {
@@ -40,7 +41,7 @@ std::string_view goTypeQualifier(std::string_view type) {
 
 OverrideKeyKind overrideKeyKind(std::string_view key) {
   if (key.find('(') != std::string_view::npos) return OverrideKeyKind::kColumnType;
-  if (key.find('.') != std::string_view::npos) return OverrideKeyKind::kColumn;
+  if (isColumnKey(key)) return OverrideKeyKind::kColumn;
   return OverrideKeyKind::kDataType;
 }
 
@@ -50,13 +51,8 @@ bool overrideMatches(std::string_view key, std::string_view table_name, const Co
       return lowerCaseText(key) == lowerCaseText(col.DataType);
     case OverrideKeyKind::kColumnType:
       return lowerCaseText(key) == lowerCaseText(col.ColumnType);
-    case OverrideKeyKind::kColumn: {
-      // Names hold any character, a dot too: the key matches when it is
-      // the table's name, a dot and the column's name.
-      return key.size() == table_name.size() + 1 + col.ColumnName.size() &&
-             key.starts_with(table_name) && key[table_name.size()] == '.' &&
-             key.ends_with(col.ColumnName);
-    }
+    case OverrideKeyKind::kColumn:
+      return columnKeyMatches(key, table_name, col.ColumnName);
   }
   return false;
 }
@@ -65,11 +61,22 @@ const TypeOverride* findTypeOverride(std::span<const TypeOverride> overrides,
                                      std::string_view table_name, const ColumnInfo& col) {
   const TypeOverride* by_type = nullptr;
   for (const TypeOverride& o : overrides) {
-    if (!overrideMatches(o.Key, table_name, col)) continue;
+    if (o.Go.empty() || !overrideMatches(o.Key, table_name, col)) continue;
     if (overrideKeyKind(o.Key) == OverrideKeyKind::kColumn) return &o;
     if (!by_type) by_type = &o;
   }
   return by_type;
+}
+
+bool leavesOutOfJson(std::span<const TypeOverride> overrides, std::string_view table_name,
+                     const ColumnInfo& col) {
+  for (const TypeOverride& o : overrides) {
+    if (o.Json == "-" && overrideKeyKind(o.Key) == OverrideKeyKind::kColumn &&
+        overrideMatches(o.Key, table_name, col)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string overrideFieldType(const TypeOverride& override, bool nullable, bool has_default) {

@@ -36,10 +36,14 @@ OverrideKeyKind overrideKeyKind(std::string_view key);
 // Whether `key` selects column `col` of table `table_name`.
 bool overrideMatches(std::string_view key, std::string_view table_name, const ColumnInfo& col);
 
-// The override for the column: the first column override that matches,
-// else the first type override that matches, else nullptr.
+// The override for the column: the first column override with a Go type
+// that matches, else the first type override that matches, else nullptr.
 const TypeOverride* findTypeOverride(std::span<const TypeOverride> overrides,
                                      std::string_view table_name, const ColumnInfo& col);
+
+// Whether a column override that matches the column asks for json "-".
+bool leavesOutOfJson(std::span<const TypeOverride> overrides, std::string_view table_name,
+                     const ColumnInfo& col);
 
 // The field type `override` gives a column: its Nullable type for a
 // nullable column when one is given; else, as for the style's own types, a

@@ -201,8 +201,13 @@ class CheckObserver final : public RunObserver {
   void entryListed(const EntryListed& event) override {
     dirs.insert(event.Directory);
     listed.insert(event.EntryIndex);
+    // The files of excluded tables are never stale.
+    for (std::string_view table : event.ExcludedTables) {
+      if (auto path = modelFilePath(event.Directory, table)) kept.insert(normalPath(*path));
+    }
     for (const std::string& wanted : event.Entry.Table) {
-      if (std::ranges::find(event.PickedTables, wanted) == event.PickedTables.end()) {
+      if (std::ranges::find(event.PickedTables, wanted) == event.PickedTables.end() &&
+          std::ranges::find(event.ExcludedTables, wanted) == event.ExcludedTables.end()) {
         unmatched.push_back(entryName(event.EntryIndex) + ".table: \"" + wanted +
                             "\" matches no table");
       }
@@ -221,11 +226,13 @@ class CheckObserver final : public RunObserver {
   void entryFailed(const EntryFailed& event) override { report_.failure(entryFailureLine(event)); }
 
   void connectionWarning(std::string_view message) override { report_.connectionWarning(message); }
+  void configWarning(std::string_view what) override { unmatched.emplace_back(what); }
 
   std::map<std::string, std::vector<Producer>> producers;
   std::set<std::string> dirs;
   std::set<std::size_t> listed;
   std::vector<std::string> unmatched;  // the configuration warnings, in order
+  std::set<std::string> kept;          // the files of excluded tables
 
  private:
   void produced(std::size_t entry, std::string_view table, std::string_view path) {
@@ -274,6 +281,7 @@ void reportStaleFiles(const Config& config, const CheckObserver& run, const Chec
                       FileStore& disk, CheckReport& report) {
   std::set<std::string> written;
   for (const auto& [path, tables] : run.producers) written.insert(path);
+  written.insert(run.kept.begin(), run.kept.end());
   const auto dirs = options.prune ? prunableDirectories(config, run.listed) : run.dirs;
   for (const StaleFinding& found : findStaleFiles(dirs, written, disk)) {
     switch (found.kind) {

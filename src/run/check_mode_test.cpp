@@ -17,18 +17,6 @@ namespace {
 
 using namespace fakes;
 
-ColumnInfo column(std::string name) {
-  return ColumnInfo{.ColumnName = std::move(name), .DataType = "int", .IsNullable = "NO"};
-}
-
-ListItem entry(std::string link, std::vector<std::string> filter = {}) {
-  return ListItem{.Pkg = "model",
-                  .Link = std::move(link),
-                  .DBName = "shop",
-                  .Table = std::move(filter),
-                  .Const = "ShopDb"};
-}
-
 Config configOf(std::vector<ListItem> entries) {
   return Config{.DbLisit = std::move(entries), .OutputDir = "out", .ModuleName = "example/app"};
 }
@@ -233,6 +221,31 @@ TEST(CheckEntriesTest, DiffCreatesMissingAndDeletesStaleFilesWithPrune) {
     if (!prune) want.erase(want.begin() + 3);
     EXPECT_EQ(g.world.printed(), want) << prune;
     EXPECT_TRUE(want[1].starts_with("out --- /dev/null\n+++ out/model/orders.go\n@@ -0,0 +1,"));
+  }
+}
+
+// An excluded table is neither missing nor stale, with or without --prune,
+// and a filter name it takes is no name that picks nothing; a pattern that
+// matches nothing is the run's warning.
+TEST(CheckEntriesTest, ExcludedTablesAreNeverStaleAndPatternsThatMatchNothingWarn) {
+  FakeWorld world;
+  world.links["a"].tables = std::vector<std::string>{"users", "audit"};
+  FakeFileStore disk;
+  Config config = configOf({entry("a", {"users", "audit"})});
+  config.Style = "idiomatic";
+  RunReport report(world);
+  runEntries(config, world, disk, report);
+  ASSERT_TRUE(disk.files.contains("out/model/audit.go"));
+
+  config.Team.Exclude = std::vector<std::string>{"aud?t", "nope_*"};
+  for (const bool prune : {false, true}) {
+    world.journal.clear();
+    EXPECT_EQ(checkEntries(config, {}, {.prune = prune}, world, disk, world), kCheckCurrent);
+    const Journal want = {
+        "out warning: tabulon.json: exclude: \"nope_*\" matches no table\n",
+        "out check: 1 current, 0 changed, 0 missing, 0 stale, 0 failed\n",
+    };
+    EXPECT_EQ(world.printed(), want) << prune;
   }
 }
 

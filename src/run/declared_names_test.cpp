@@ -14,14 +14,6 @@ namespace {
 
 using namespace fakes;
 
-ListItem entry(std::string link, std::vector<std::string> filter = {}) {
-  return ListItem{.Pkg = "model",
-                  .Link = std::move(link),
-                  .DBName = "shop",
-                  .Table = std::move(filter),
-                  .Const = "ShopDb"};
-}
-
 std::string generated(const std::string& table) {
   return "out Generated model for db,table: shop," + table + "\n";
 }

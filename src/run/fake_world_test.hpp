@@ -31,6 +31,21 @@ inline ColumnInfo defaultColumn() {
   return ColumnInfo{.ColumnName = "id", .DataType = "int", .IsNullable = "NO"};
 }
 
+// A NOT NULL int column.
+inline ColumnInfo column(std::string name) {
+  return ColumnInfo{.ColumnName = std::move(name), .DataType = "int", .IsNullable = "NO"};
+}
+
+// An entry of database "shop" on `link`, into package "model", picking the
+// tables of `filter` (all when empty).
+inline ListItem entry(std::string link, std::vector<std::string> filter = {}) {
+  return ListItem{.Pkg = "model",
+                  .Link = std::move(link),
+                  .DBName = "shop",
+                  .Table = std::move(filter),
+                  .Const = "ShopDb"};
+}
+
 struct FakeTable {
   Result<std::vector<ColumnInfo>> columns = std::vector<ColumnInfo>{};
 };

@@ -24,10 +24,6 @@ std::uint64_t writeKey(std::string_view package_key, std::string_view table) {
   return hashOf(key);
 }
 
-bool picks(const ListItem& item, std::string_view table) {
-  return item.Table.empty() || std::ranges::find(item.Table, table) != item.Table.end();
-}
-
 // Sorts `positions` by key and keeps, for each key, the greatest position.
 void keepLastOfEach(std::vector<std::pair<std::uint64_t, std::uint32_t>>& positions) {
   std::ranges::sort(positions);
@@ -59,14 +55,16 @@ void PlannedWrites::expect(const ListItem& item, const std::vector<std::string>&
   std::uint32_t position = 0;
   const std::string key = packageKey(entryDirectory(item, config));
   for (const std::string& table : listed) {
-    if (!picks(item, table)) continue;
+    if (!entryPicks(item, config, table)) continue;
     position_of_table_.emplace_back(hashOf(table), position);
     plan(key, table, position++);
   }
   for (const ListItem& next : later) {
     if (!checkEntry(next, config) || !findModelStyle(entryStyle(next, config))) continue;
     const std::string next_key = packageKey(entryDirectory(next, config));
-    for (const std::string& table : next.Table) plan(next_key, table, position++);
+    for (const std::string& table : next.Table) {
+      if (entryPicks(next, config, table)) plan(next_key, table, position++);
+    }
   }
   std::ranges::sort(position_of_table_);
   keepLastOfEach(last_write_);

@@ -17,7 +17,7 @@ Result<const ModelStyle*> entryModelStyle(const ListItem& item, const Config& co
 Result<void> processTable(const ListItem& item, std::string_view table_name, const std::string& dir,
                           const Result<std::string>& path, const Config& config,
                           SchemaSource& schema, WarningSink& warnings, FileStore& files,
-                          DeclaredNames& declared) {
+                          DeclaredNames& declared, TeamKeyUse* use) {
   auto style = entryModelStyle(item, config);
   if (!style) return std::unexpected(style.error());
 
@@ -30,6 +30,7 @@ Result<void> processTable(const ListItem& item, std::string_view table_name, con
   // be read leaves no directory and no file behind.
   auto table = (*handle)->describeTable(item.DBName, table_name, (*style)->columnDetail());
   if (!table) return std::unexpected(table.error());
+  if (use) use->tableRead(table_name, *table);
   return writeTable(item, table_name, *table, **style, dir, path, config, files, declared);
 }
 

@@ -11,6 +11,7 @@
 #include "model/model_style.hpp"
 #include "run/declared_names.hpp"
 #include "run/ports.hpp"
+#include "run/team_key_use.hpp"
 
 namespace tabulon {
 
@@ -32,7 +33,7 @@ namespace tabulon {
                                         const std::string& dir, const Result<std::string>& path,
                                         const Config& config, SchemaSource& schema,
                                         WarningSink& warnings, FileStore& files,
-                                        DeclaredNames& declared);
+                                        DeclaredNames& declared, TeamKeyUse* use = nullptr);
 
 // The part of processTable that reads the table: over a handle of its own,
 // closed before returning, with the column query of `style`.

@@ -8,12 +8,14 @@
 #include "config/entry_check.hpp"
 #include "model/idiomatic_relations.hpp"
 #include "model/idiomatic_style.hpp"
+#include "model/team_key_match.hpp"
 #include "run/console.hpp"
 #include "run/database_name.hpp"
 #include "run/process_table.hpp"
 #include "run/reader_pool.hpp"
 #include "run/run_report.hpp"
 #include "run/stale_files.hpp"
+#include "run/team_key_use.hpp"
 #include "text/go_quote.hpp"
 
 namespace tabulon {
@@ -37,9 +39,13 @@ class EntryRun {
 
   const std::string& dir() const { return dir_; }
 
-  void listed(const std::vector<std::string_view>& picked) {
-    observer_.entryListed(
-        {.EntryIndex = index_, .Entry = item_, .PickedTables = picked, .Directory = dir_});
+  void listed(const std::vector<std::string_view>& picked,
+              const std::vector<std::string_view>& excluded) {
+    observer_.entryListed({.EntryIndex = index_,
+                           .Entry = item_,
+                           .PickedTables = picked,
+                           .ExcludedTables = excluded,
+                           .Directory = dir_});
   }
 
   // Tells the outcome `done` of table `name`, whose file is `path`.
@@ -83,7 +89,7 @@ class ObservedWarnings final : public WarningSink {
 // One entry's picked tables with their columns read over `jobs` connections.
 void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>& picked,
                       const Config& config, SchemaSource& schema, FileStore& files, EntryRun& run,
-                      RunObserver& observer, DeclaredNames& declared, int jobs) {
+                      RunObserver& observer, DeclaredNames& declared, TeamKeyUse& use, int jobs) {
   const auto style = entryModelStyle(item, config);
   if (!style) {
     for (std::string_view name : picked) {
@@ -99,6 +105,7 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>&
     if (!read.table) {
       run.tableDone(name, path, std::unexpected(read.table.error()));
     } else {
+      use.tableRead(name, *read.table);
       run.tableDone(
           name, path,
           writeTable(item, name, *read.table, **style, run.dir(), path, config, files, declared));
@@ -117,7 +124,8 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>&
 void runEntryWithRelations(const ListItem& item, const std::vector<std::string_view>& picked,
                            const Config& config, SchemaSource& schema, FileStore& files,
                            EntryRun& run, RunObserver& observer, WarningSink& warnings,
-                           DeclaredNames& declared, int jobs, EntryRelations& relations) {
+                           DeclaredNames& declared, TeamKeyUse& use, int jobs,
+                           EntryRelations& relations) {
   const auto style = entryModelStyle(item, config);
   if (!style) {
     for (std::string_view name : picked) {
@@ -142,6 +150,9 @@ void runEntryWithRelations(const ListItem& item, const std::vector<std::string_v
   }
   // A table fails when it cannot be read or rendered, or when its file
   // would declare a name an earlier table's file declares.
+  for (std::size_t i = 0; i < picked.size(); ++i) {
+    if (tables[i]) use.tableRead(picked[i], *tables[i]);
+  }
   const ModelTarget target = entryModelTarget(item, config, &relations);
   std::vector<std::string_view> without_model;
   std::set<std::string> declared_here;
@@ -179,13 +190,14 @@ void runEntryWithRelations(const ListItem& item, const std::vector<std::string_v
 void runEntries(const Config& config, SchemaSource& schema, FileStore& files, RunObserver& observer,
                 int jobs) {
   DeclaredNames declared;
+  TeamKeyUse use(config);
   ObservedWarnings warnings(observer);
   for (std::size_t index = 0; index < config.DbLisit.size(); ++index) {
     const ListItem& listed = config.DbLisit[index];
     auto link = entryLink(listed);
     if (!link) {
       observer.entryFailed({.EntryIndex = index, .Entry = listed, .Reason = link.error()});
-      return;
+      break;
     }
     // The entry as the tables see it: with the link read from where it is,
     // and the database its columns are read from.
@@ -195,7 +207,7 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
       auto database = linkDatabaseName(item.Link);
       if (!database) {
         observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = database.error()});
-        return;
+        break;
       }
       item.DBName = std::move(*database);
     }
@@ -214,7 +226,7 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
         const Error reason{" " + listed->second.error().message};
         const std::string step = "read the foreign keys of database " + quoteText(item.DBName);
         observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = reason, .Step = step});
-        return;
+        break;
       } else {
         tables = std::move(listed->first);
         relations.emplace(
@@ -225,36 +237,41 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
     }
     if (!tables) {
       observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = tables.error()});
-      return;
+      break;
     }
     const auto later = std::span(config.DbLisit).subspan(index + 1);
     declared.expect(item, *tables, later, config);
     std::vector<std::string_view> picked;
+    std::vector<std::string_view> excluded;
+    const auto& exclude = entryExclude(item, config);
     for (const std::string& name : *tables) {
-      if (item.Table.empty() || IsInSlice(item.Table, name)) picked.push_back(name);
+      if (excludesTable(exclude, name)) {
+        excluded.push_back(name);
+      } else if (item.Table.empty() || IsInSlice(item.Table, name)) {
+        picked.push_back(name);
+      }
     }
+    use.entryListed(index, *tables, picked.size());
+    EntryRun run(index, item, config, observer);
+    run.listed(picked, excluded);
     if (relations) {
       relations->Tables.assign(picked.begin(), picked.end());
       std::ranges::sort(relations->Tables);
-    }
-    EntryRun run(index, item, config, observer);
-    run.listed(picked);
-    if (relations) {
       runEntryWithRelations(item, picked, config, schema, files, run, observer, warnings, declared,
-                            jobs, *relations);
-      continue;
+                            use, jobs, *relations);
+    } else if (jobs > 0) {
+      runEntryWithJobs(item, picked, config, schema, files, run, observer, declared, use, jobs);
+    } else {
+      for (std::string_view name : picked) {
+        const auto path = modelFilePath(run.dir(), name);
+        run.tableDone(name, path,
+                      processTable(item, name, run.dir(), path, config, schema, warnings, files,
+                                   declared, &use));
+      }
     }
-    if (jobs > 0) {
-      runEntryWithJobs(item, picked, config, schema, files, run, observer, declared, jobs);
-      continue;
-    }
-    for (std::string_view name : picked) {
-      const auto path = modelFilePath(run.dir(), name);
-      run.tableDone(
-          name, path,
-          processTable(item, name, run.dir(), path, config, schema, warnings, files, declared));
-    }
+    use.entryDone();
   }
+  for (const std::string& what : use.unmatched()) observer.configWarning(what);
 }
 
 namespace {
@@ -266,6 +283,10 @@ class PruneRecord final : public RunObserver {
   explicit PruneRecord(RunReport& report) : report_(report) {}
   void entryListed(const EntryListed& event) override {
     listed.insert(event.EntryIndex);
+    // The files of excluded tables stay, as those of failed ones.
+    for (std::string_view table : event.ExcludedTables) {
+      if (auto path = modelFilePath(event.Directory, table)) written.insert(normalPath(*path));
+    }
     report_.entryListed(event);
   }
   void tableWritten(const TableWritten& event) override {
@@ -279,6 +300,7 @@ class PruneRecord final : public RunObserver {
   }
   void entryFailed(const EntryFailed& event) override { report_.entryFailed(event); }
   void connectionWarning(std::string_view message) override { report_.connectionWarning(message); }
+  void configWarning(std::string_view what) override { report_.configWarning(what); }
 
   std::set<std::size_t> listed;
   std::set<std::string> written;

@@ -15,10 +15,13 @@ namespace tabulon {
 // True when some element equals `val` byte for byte.
 bool IsInSlice(const std::vector<std::string>& slice, std::string_view val);
 
-// Generates every picked table of every entry of `config`, in order, and
-// tells `observer` each outcome as it happens: the entry's listing, then
-// each picked table's, in listing order. Stops after the first entry whose
-// link cannot be read (entryLink) or whose tables cannot be listed.
+// Generates every picked table of every entry of `config` (entryPicks: the
+// filter names it and "exclude" leaves it in), in order, and tells
+// `observer` each outcome as it happens: the entry's listing, then each
+// picked table's, in listing order. Stops after the first entry whose link
+// cannot be read (entryLink) or whose tables cannot be listed. Last, a
+// configuration warning for each key of "types", "rename" or "exclude"
+// that matched nothing (TeamKeyUse::unmatched).
 //
 // With `jobs` 0 each table gets a handle of its own, opened, read, written
 // and closed before the next. With `jobs` N from 1 on, each entry's tables

@@ -20,18 +20,6 @@ namespace {
 
 using namespace fakes;
 
-ColumnInfo column(std::string name) {
-  return ColumnInfo{.ColumnName = std::move(name), .DataType = "int", .IsNullable = "NO"};
-}
-
-ListItem entry(std::string link, std::vector<std::string> filter = {}) {
-  return ListItem{.Pkg = "model",
-                  .Link = std::move(link),
-                  .DBName = "shop",
-                  .Table = std::move(filter),
-                  .Const = "ShopDb"};
-}
-
 TEST(RunEntriesTest, EachPickedTableIsReadWrittenAndReportedBeforeTheNext) {
   FakeWorld world;
   world.links["a"].tables = std::vector<std::string>{"users", "UserInfo", "skipped"};
@@ -284,6 +272,16 @@ TEST(RunEntriesWithJobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
          w.links["a"].tables = std::vector<std::string>{"t", "u"};
          w.links["b"].tables = fail("Error 1045 (28000): denied");
          c.DbLisit = {entry("a"), entry("b"), entry("a")};
+       }},
+      {"team keys",
+       [](FakeWorld& w, Config& c) {
+         w.links["a"].tables = std::vector<std::string>{"users", "audit_log", "orders", "x"};
+         w.links["a"].by_name["orders"].columns = fail("Error 1146 (42S02): gone");
+         c.Style = "idiomatic";
+         c.Team.Exclude = std::vector<std::string>{"audit_*", "old_*"};
+         c.DbLisit = {entry("a"), entry("a")};
+         c.DbLisit[1].Pkg = "two";
+         c.DbLisit[1].Team.Renames = std::vector<Rename>{{"users", "Member"}, {"gone", "G"}};
        }},
       {"relations",
        [](FakeWorld& w, Config& c) {
@@ -589,6 +587,84 @@ TEST(RunConfigTest, PruneSkipsDirectoriesOfEntriesNotListed) {
   disk.files["out/other/.tabulon-x.tmp"] = "";
   EXPECT_EQ(runConfig(config, world, disk, world, {.prune = true}), 1);
   EXPECT_EQ(disk.files.size(), 3u);  // users.go and both leftovers
+}
+
+// Excluded tables are neither read nor written, and --prune keeps their
+// files. A key of "types", "rename" or "exclude" that matches nothing is a
+// warning after the run, naming where it stands; a top-level key counts as
+// matched when it matches in any entry.
+TEST(RunConfigTest, ExcludedTablesAreLeftAloneAndKeysThatMatchNothingWarn) {
+  FakeWorld world;
+  FakeFileStore disk;
+  world.links["a"].tables = std::vector<std::string>{"users", "audit_log", "orders"};
+  world.links["a"].by_name["orders"].columns =
+      std::vector<ColumnInfo>{column("id"),
+                              {.ColumnName = "total",
+                               .DataType = "decimal",
+                               .IsNullable = "YES",
+                               .ColumnType = "decimal(9,2)"}};
+  world.links["b"].tables = std::vector<std::string>{"items"};
+  Config config{.DbLisit = {entry("a"), entry("b")},
+                .OutputDir = "out",
+                .ModuleName = "example/app",
+                .Style = "idiomatic"};
+  config.DbLisit[1].Pkg = "other";
+  ASSERT_EQ(runConfig(config, world, disk, world), 0);
+  ASSERT_TRUE(disk.files.contains("out/model/audit_log.go"));
+
+  config.Team.Exclude = std::vector<std::string>{"audit_*", "orders.total", "old_*"};
+  config.Team.Types =
+      std::vector<TypeOverride>{{"decimal", "string", "", ""}, {"orders.nope", "string", "", ""}};
+  config.DbLisit[1].Team.Renames =
+      std::vector<Rename>{{"items", "Item"}, {"items.idd", "X"}, {"gone", "Gone"}};
+  for (const int jobs : {0, 2}) {
+    world.journal.clear();
+    EXPECT_EQ(runConfig(config, world, disk, world, {.jobs = jobs, .prune = true}), 0);
+    const Journal want = {
+        "out Generated model for db,table: shop,users\n",
+        "out Generated model for db,table: shop,orders\n",
+        "out Generated model for db,table: shop,items\n",
+        "err warning: tabulon.json: types: \"orders.nope\" matches no column",
+        "err warning: tabulon.json: exclude: \"old_*\" matches no table",
+        "err warning: tabulon.json: db_list[1].rename: \"items.idd\" matches no column",
+        "err warning: tabulon.json: db_list[1].rename: \"gone\" matches no table",
+    };
+    EXPECT_EQ(world.printed(), want) << jobs;
+    EXPECT_EQ(std::ranges::count(world.journal, "columns shop.audit_log"), 0) << jobs;
+    EXPECT_FALSE(world.server.read_tables.contains("audit_log")) << jobs;
+    EXPECT_TRUE(disk.files.contains("out/model/audit_log.go")) << jobs;
+    EXPECT_EQ(disk.files["out/model/orders.go"].find("column:total"), std::string::npos);
+    EXPECT_NE(disk.files["out/other/items.go"].find("type Item struct"), std::string::npos);
+  }
+}
+
+// A key is judged only when every entry that takes it was read to the end:
+// a table that could not be read, or an entry the run never reached, might
+// have held what it selects.
+TEST(RunConfigTest, KeysOfEntriesNotReadToTheEndNeverWarn) {
+  for (const bool table_fails : {false, true}) {
+    FakeWorld world;
+    world.links["a"].tables = std::vector<std::string>{"users", "orders"};
+    if (table_fails) world.links["a"].by_name["orders"].columns = fail("Error 1146: gone");
+    Config config{.DbLisit = {entry("a"), entry("missing")},
+                  .OutputDir = "out",
+                  .ModuleName = "example/app",
+                  .Style = "idiomatic"};
+    config.Team.Types = std::vector<TypeOverride>{{"decimal", "string", "", ""}};
+    config.DbLisit[0].Team.Renames = std::vector<Rename>{{"users.nope", "X"}};
+    EXPECT_EQ(world.run(config), 1);
+    std::vector<std::string> warnings;
+    for (const std::string& line : world.printed()) {
+      if (line.find("matches no") != std::string::npos) warnings.push_back(line);
+    }
+    // The top-level key waits for the entry the run never reached.
+    std::vector<std::string> want;
+    if (!table_fails) {
+      want.emplace_back(
+          "err warning: tabulon.json: db_list[0].rename: \"users.nope\" matches no column");
+    }
+    EXPECT_EQ(warnings, want) << table_fails;
+  }
 }
 
 }  // namespace

@@ -19,9 +19,13 @@ namespace tabulon {
 struct EntryListed {
   std::size_t EntryIndex;  // in Config::DbLisit
   const ListItem& Entry;   // with the link read from where it is
-  // The tables the entry's filter picks, in listing order; each gets one
-  // TableWritten or TableFailed next, in this order.
+  // The tables the entry's filter picks and its "exclude" leaves in, in
+  // listing order; each gets one TableWritten or TableFailed next, in this
+  // order.
   const std::vector<std::string_view>& PickedTables;
+  // The listed tables its "exclude" leaves out: never generated, and their
+  // files are never stale.
+  const std::vector<std::string_view>& ExcludedTables;
   std::string Directory;  // where the entry's model files go
 };
 
@@ -66,6 +70,9 @@ class RunObserver {
   // A warning of the connection layer, as it is given; with --jobs, those of
   // a table's reading come right before the table's outcome.
   virtual void connectionWarning(std::string_view message) = 0;
+  // A warning about tabulon.json found by the run, such as a key that
+  // matched nothing: "types: \"decimal\" matches no column".
+  virtual void configWarning(std::string_view what) = 0;
 };
 
 }  // namespace tabulon

@@ -33,7 +33,7 @@ class RunReport final : public RunObserver {
   void connectionWarning(std::string_view message) override;
 
   // A warning about tabulon.json: "warning: tabulon.json: <what>".
-  void configWarning(std::string_view what);
+  void configWarning(std::string_view what) override;
   // A stale file removed: "Removed stale model file <path>" or "Removed
   // leftover temporary file <path>".
   void removed(std::string_view path, bool leftover);

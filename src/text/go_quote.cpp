@@ -51,51 +51,53 @@ bool steersTerminal(char32_t c) {
          (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
 }
 
+// Appends `s` to `out`, a code point at a time: a byte that starts no
+// well-formed UTF-8 sequence as \x and two hex digits, every other code
+// point as `append_code_point(out, c, bytes)` writes it, where `bytes` are
+// its bytes as they stand in `s`.
+template <typename AppendCodePoint>
+void appendEachCodePoint(std::string& out, std::string_view s, AppendCodePoint append_code_point) {
+  for (std::size_t pos = 0; pos < s.size();) {
+    const std::size_t len = wellFormedLength(s, pos);
+    if (len == 0) {
+      out += "\\x";
+      appendHex(out, static_cast<unsigned char>(s[pos]), 2);
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t c = decodeUtf8(s, pos);
+    append_code_point(out, c, s.substr(start, len));
+  }
+}
+
 }  // namespace
 
 std::string escapeForTerminal(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (std::size_t pos = 0; pos < s.size();) {
-    const std::size_t len = wellFormedLength(s, pos);
-    if (len == 0) {
-      out += "\\x";
-      appendHex(out, static_cast<unsigned char>(s[pos]), 2);
-      ++pos;
-      continue;
-    }
-    const std::size_t start = pos;
-    const char32_t c = decodeUtf8(s, pos);
+  appendEachCodePoint(out, s, [](std::string& o, char32_t c, std::string_view bytes) {
     if (steersTerminal(c)) {
-      appendEscape(out, c);
+      appendEscape(o, c);
     } else {
-      out.append(s.substr(start, len));
+      o.append(bytes);
     }
-  }
+  });
   return out;
 }
 
 std::string quoteText(std::string_view s) {
   std::string out = "\"";
-  for (std::size_t pos = 0; pos < s.size();) {
-    const std::size_t len = wellFormedLength(s, pos);
-    if (len == 0) {
-      out += "\\x";
-      appendHex(out, static_cast<unsigned char>(s[pos]), 2);
-      ++pos;
-      continue;
-    }
-    const std::size_t start = pos;
-    const char32_t c = decodeUtf8(s, pos);
+  appendEachCodePoint(out, s, [](std::string& o, char32_t c, std::string_view bytes) {
     if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
+      o += '\\';
+      o += static_cast<char>(c);
     } else if (isPrintable(c)) {
-      out.append(s.substr(start, len));
+      o.append(bytes);
     } else {
-      appendEscape(out, c);
+      appendEscape(o, c);
     }
-  }
+  });
   out += '"';
   return out;
 }

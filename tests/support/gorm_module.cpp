@@ -30,7 +30,11 @@ std::string goMod() {
          "\tgithub.com/go-sql-driver/mysql => " +
          kGoCode + "/github.com/go-sql-driver/mysql\n\tgithub.com/jinzhu/inflection => " + kGoCode +
          "/github.com/jinzhu/inflection\n\tgithub.com/jinzhu/now => " + kGoCode +
-         "/github.com/jinzhu/now\n\tgolang.org/x/text => " + kGoCode + "/golang.org/x/text\n)\n";
+         "/github.com/jinzhu/now\n\tgolang.org/x/text => " + kGoCode + "/golang.org/x/text\n)\n" +
+         (hasDecimalPackage() ? "\nrequire github.com/shopspring/decimal v1.2.0\n\n"
+                                "replace github.com/shopspring/decimal => " +
+                                    std::string(kGoCode) + "/github.com/shopspring/decimal\n"
+                              : std::string());
 }
 
 constexpr const char* kCore =
@@ -102,6 +106,10 @@ std::string goCache(const std::string& scratch) {
 }
 
 }  // namespace
+
+bool hasDecimalPackage() {
+  return std::filesystem::is_directory(std::string(kGoCode) + "/github.com/shopspring/decimal");
+}
 
 GormModule::GormModule(std::string root, std::string scratch, std::string dsn)
     : root_(std::move(root)), scratch_(std::move(scratch)), dsn_(std::move(dsn)) {

@@ -83,6 +83,11 @@ class GormModule {
 void expectGormMapsColumns(const GormModelReport& report, const std::vector<ColumnInfo>& columns,
                            bool tag_defaults);
 
+// Whether Debian's golang-github-shopspring-decimal-dev is installed: the
+// module then requires github.com/shopspring/decimal, a real third-party
+// type for the type overrides.
+bool hasDecimalPackage();
+
 // The go-sql-driver connection string of the test server for database
 // `db`: TCP, utf8mb4, time values parsed (what GORM's documentation uses).
 std::string gormDsn(const Sandbox& s, const std::string& db);

@@ -451,3 +451,55 @@ TEST(RelationsTest, JobsWriteTheSameFilesAndCheckSeesAChangedKeyAtBothEnds) {
 
 }  // namespace
 }  // namespace tabulon::testing
+
+namespace tabulon::testing {
+namespace {
+
+// Singular struct names, a renamed struct and an excluded table: every
+// association names the struct its table really gets, the excluded table
+// gets none and is named in a note, and GORM parses every model.
+TEST(RelationsTest, RenamedSingularAndExcludedStructsAreNamedAsTheirTablesGetThem) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  createFixture();
+  TempDir dir;
+  writeFile(dir.path() + "/tabulon.json",
+            R"({"style": "idiomatic", "relations": true, "struct_names": "singular",
+                "rename": {"users": "Member"}, "exclude": ["warehouses"], )" +
+                singleEntryConfig(s->tcpLink(schemaName()), schemaName()).substr(1));
+  const RunResult run = runTabulon(dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  const std::string model = dir.path() + "/out/model/";
+  const std::string orders = readFile(model + "orders.go");
+  EXPECT_THAT(orders, HasSubstr("\tUser        *Member `gorm:\"foreignKey:UserID;"));
+  const std::string users = readFile(model + "users.go");
+  EXPECT_THAT(users, HasSubstr("\tOrdersByUser        []Order "));
+  EXPECT_THAT(users, HasSubstr("\tProfile             *Profile "));
+  const std::string stock = readFile(model + "stock.go");
+  EXPECT_THAT(stock, HasSubstr("// Foreign key fk_stock_warehouse (wh_code, wh_site) references " +
+                               schemaName() +
+                               ".warehouses (code, site): no field, warehouses has no model "
+                               "here.\n"));
+  EXPECT_FALSE(pathExists(model + "warehouses.go"));
+
+  const GormModule module(dir.path() + "/app", dir.path());
+  std::vector<GoModel> models;
+  for (const std::string& table : tables()) {
+    if (table == "warehouses") continue;
+    const std::string file = readFile(model + table + ".go");
+    module.addFile("model", table + ".go", file);
+    models.push_back({"model", modelStructName(file)});
+  }
+  const RunResult vet = module.go("vet ./...");
+  ASSERT_EQ(vet.status, 0) << vet.out << vet.err;
+  const auto reports = module.inspect(models, false);
+  ASSERT_EQ(reports.size(), models.size());
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    EXPECT_EQ(reports[i].parse_error, "") << models[i].struct_name;
+  }
+}
+
+}  // namespace
+}  // namespace tabulon::testing

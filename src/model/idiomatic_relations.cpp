@@ -155,18 +155,32 @@ class Builder {
   }
 
   // The field name a belongs to of `key` gets: its single column's field
-  // without the ID ending, or the referenced struct's name.
+  // without the ID ending, when the column ends in a word "id" (user_id,
+  // userId, userID; not uuid or paid), or the referenced struct's name.
   std::string belongsName(const ForeignKey& key) const {
-    if (key.Columns.size() == 1) {
+    if (key.Columns.size() == 1 && endsInIdWord(key.Columns[0])) {
       std::string field = fieldOf(key.Table, key.Columns[0]);
-      for (std::string_view ending : {"ID", "Id"}) {
-        if (field.size() > ending.size() && field.ends_with(ending)) {
-          field.resize(field.size() - ending.size());
-          if (isExportedGoIdentifier(field)) return field;
-        }
+      // The field spells the ending as the naming rules do: ID, or id
+      // after camel case (writerId gives Writerid).
+      if (field.size() > 2 && (field.ends_with("ID") || field.ends_with("id"))) {
+        field.resize(field.size() - 2);
+        if (isExportedGoIdentifier(field)) return field;
       }
     }
     return structOf(key.ReferencedTable);
+  }
+
+  static bool endsInIdWord(std::string_view column) {
+    if (column.size() < 3) return false;
+    const std::string_view end = column.substr(column.size() - 2);
+    const char before = column[column.size() - 3];
+    if (end == "id" || end == "ID" || end == "Id") {
+      if (before == '_') return true;
+      const bool lower_before =
+          (before >= 'a' && before <= 'z') || (before >= '0' && before <= '9');
+      return end != "id" && lower_before;
+    }
+    return false;
   }
 
   bool isUnique(const ForeignKey& key) const {

@@ -32,6 +32,8 @@ EntryRelations shop() {
       key("notes", "fk_notes_owner", {"owner"}, "users", {"id"}),
       key("notes", "fk_notes_table", {"table_name_id"}, "users", {"id"}),
       key("notes", "fk_notes_user", {"user_id"}, "users", {"id"}),
+      key("notes", "fk_notes_uuid", {"uuid"}, "users", {"id"}),
+      key("notes", "fk_notes_writer", {"writerId"}, "users", {"id"}),
       key("orders", "fk_orders_audit", {"audit_id"}, "audits", {"id"}),
       key("orders", "fk_orders_region", {"region_id"}, "regions", {"id"}, "geo"),
       key("people", "fk_people_mentor", {"mentor_id"}, "people", {"id"}),
@@ -70,11 +72,17 @@ using Lines = std::vector<std::string>;
 TEST(IdiomaticRelationsTest, NamesComeFromColumnsAndTablesAndNeverCollide) {
   // The column "user" already gives User; table_name_id would give the
   // method's name; owner has no ID ending and names the referenced struct.
-  EXPECT_EQ(described("notes", {"ID", "Owner", "TableNameID", "User", "UserID"}),
+  // uuid ends in no word "id"; writerId does.
+  const Lines notes =
+      described("notes", {"ID", "Owner", "TableNameID", "User", "UserID", "UUID", "Writerid"});
+  EXPECT_EQ(notes,
             (Lines{"Users *Users foreignKey:Owner;references:ID;belongsTo:true users,omitempty",
                    "TableName2 *Users foreignKey:TableNameID;references:ID;belongsTo:true "
                    "tableName2,omitempty",
-                   "User2 *Users foreignKey:UserID;references:ID;belongsTo:true user2,omitempty"}));
+                   "User2 *Users foreignKey:UserID;references:ID;belongsTo:true user2,omitempty",
+                   "Users2 *Users foreignKey:UUID;references:ID;belongsTo:true users2,omitempty",
+                   "Writer *Users foreignKey:Writerid;references:ID;belongsTo:true "
+                   "writer,omitempty"}));
   // Three keys of notes into users: each has many names its column.
   const Lines users = described("users", {"ID"}, {.JsonTags = JsonTagForm::kSnake});
   EXPECT_EQ(users[0],

@@ -77,11 +77,13 @@ count_instructions() {
   echo "${count:-0} $status $(run_check "$dir" "$kind")" >>"$record"
 }
 
-write_config() {  # DIR SCHEMA LINK [STYLE]
+write_config() {  # DIR SCHEMA LINK [STYLE [RELATIONS]]
+  local relations=""
+  [ -z "${5:-}" ] || relations=$'\n  "relations": '"$5,"
   mkdir -p "$1"
   cat >"$1/tabulon.json" <<JSON
 {
-  "style": "${4:-classic}",
+  "style": "${4:-classic}",$relations
   "db_list": [
     {
       "pkg": "model",

@@ -178,6 +178,9 @@ report() {
     for p in tabulon floor; do
       row "$remote_tables" "$rtt_ms ms" "$p" "$work/m/remote.$p" "$floor_wall"
     done
+    row "$remote_tables" "$rtt_ms ms" "idiomatic" "$work/m/remote.relations.false" "$floor_wall"
+    row "$remote_tables" "$rtt_ms ms" "idiomatic, relations" "$work/m/remote.relations.true" \
+      "$floor_wall"
     echo "  $(relay_summary remote)"
   fi
   if runs_part tls; then
@@ -296,6 +299,13 @@ report() {
     r=$(ratio "$(median "$work/m/remote.tabulon" 1)" "$(median "$work/m/remote.floor" 1)")
     echo "  $remote_tables tables at about $rtt_ms ms round trip: tabulon/floor $r" \
       "(<= 0.88: $(verdict "$ok" 'r <= 0.88' r="$r"))"
+    # The keys query is one exchange on the listing's connection: its cost is
+    # one round trip plus the server's time for the three views.
+    ok=$(all_ok "$remote_tables" "$work/m/remote.relations.false" "$work/m/remote.relations.true")
+    d=$(awk -v a="$(median "$work/m/remote.relations.true" 1)" \
+      -v b="$(median "$work/m/remote.relations.false" 1)" 'BEGIN { printf "%.1f", (a - b) * 1000 }')
+    echo "  $remote_tables tables at about $rtt_ms ms round trip: \"relations\" costs $d ms more" \
+      "(no target; one round trip and the key query's server time, see bench/log.md; $([ "$ok" = 1 ] && echo ok || echo 'a run failed'))"
   fi
   if runs_part tls; then
     for link in loopback relay; do

@@ -38,6 +38,8 @@ struct FakeTable {
 struct FakeDatabase {
   Result<std::vector<std::string>> tables = std::vector<std::string>{};
   std::map<std::string, FakeTable> by_name;
+  // What the listing gives as its tables' comments.
+  Result<TableComments> comments = TableComments{};
 };
 
 // What the readers of --jobs runs meet, shared by their threads.
@@ -153,6 +155,17 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console, p
     const auto it = links.find(std::string(link));
     if (it == links.end()) return fail("unknown link " + std::string(link));
     return it->second.tables;
+  }
+  Result<TableListing> getTablesWithComments(std::string_view link, std::string_view db_name,
+                                             std::span<const std::string_view> only,
+                                             WarningSink&) override {
+    std::string line = "list with comments " + std::string(link) + " " + std::string(db_name);
+    for (std::string_view name : only) line += " " + std::string(name);
+    journal.push_back(line);
+    const auto it = links.find(std::string(link));
+    if (it == links.end()) return fail("unknown link " + std::string(link));
+    if (!it->second.tables) return std::unexpected(it->second.tables.error());
+    return TableListing{.Names = *it->second.tables, .Comments = it->second.comments};
   }
   Result<std::unique_ptr<TableHandle>> openTable(std::string_view link, WarningSink&) override {
     journal.push_back("open " + std::string(link));

@@ -17,6 +17,7 @@
 #include "mysql/warning_sink.hpp"
 #include "schema/column_info.hpp"
 #include "schema/table_description.hpp"
+#include "schema/tables.hpp"
 
 namespace tabulon {
 
@@ -84,6 +85,17 @@ class SchemaSource {
   // to `warnings`.
   [[nodiscard]] virtual Result<std::vector<std::string>> getTables(std::string_view link,
                                                                    WarningSink& warnings) = 0;
+  // getTables, and the comments of the tables of schema `db_name` that
+  // `only` names (all of them when it is empty), read over the listing's
+  // handle (see getTablesWithComments in schema/). This default lists with
+  // getTables and reads no comments.
+  [[nodiscard]] virtual Result<TableListing> getTablesWithComments(
+      std::string_view link, std::string_view /*db_name*/,
+      std::span<const std::string_view> /*only*/, WarningSink& warnings) {
+    auto names = getTables(link, warnings);
+    if (!names) return std::unexpected(names.error());
+    return TableListing{.Names = std::move(*names)};
+  }
   // A new handle from `link` whose connection sends its warnings to
   // `warnings`, which must outlive it; no connection is made until it is
   // used.

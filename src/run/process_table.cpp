@@ -17,9 +17,10 @@ Result<const ModelStyle*> entryModelStyle(const ListItem& item, const Config& co
 Result<void> processTable(const ListItem& item, std::string_view table_name, const std::string& dir,
                           const Result<std::string>& path, const Config& config,
                           SchemaSource& schema, WarningSink& warnings, FileStore& files,
-                          DeclaredNames& declared) {
+                          DeclaredNames& declared, const Result<TableComments>* comments) {
   auto style = entryModelStyle(item, config);
   if (!style) return std::unexpected(style.error());
+  if (comments && !*comments) return std::unexpected(comments->error());
 
   // The handle is declared first so that it is closed last, after the model
   // file, on every way out.
@@ -30,6 +31,9 @@ Result<void> processTable(const ListItem& item, std::string_view table_name, con
   // be read leaves no directory and no file behind.
   auto table = (*handle)->describeTable(item.DBName, table_name, (*style)->columnDetail());
   if (!table) return std::unexpected(table.error());
+  if (comments && (*style)->columnDetail() == ColumnDetail::kFull) {
+    table->Comment = commentOf(**comments, table_name);
+  }
   return writeTable(item, table_name, *table, **style, dir, path, config, files, declared);
 }
 

@@ -28,11 +28,16 @@ namespace tabulon {
 // refused, or it would declare a name that another file of its directory,
 // written earlier in the run, declares (`declared` keeps those and learns
 // the names of each file written); the handle is closed last, on every path.
+//
+// `comments`, when given, are the table comments read with the entry's
+// listing: the table's comment comes from there (none when it has no entry),
+// and a failure to read them fails the table before its handle is opened.
 [[nodiscard]] Result<void> processTable(const ListItem& item, std::string_view table_name,
                                         const std::string& dir, const Result<std::string>& path,
                                         const Config& config, SchemaSource& schema,
                                         WarningSink& warnings, FileStore& files,
-                                        DeclaredNames& declared);
+                                        DeclaredNames& declared,
+                                        const Result<TableComments>* comments = nullptr);
 
 // The part of processTable after the table has been read: renders the
 // model of `table` in `style` (the entry's, from entryModelStyle) and

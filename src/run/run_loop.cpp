@@ -103,6 +103,21 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>&
   for (const std::string& warning : pool.finish()) observer.connectionWarning(warning);
 }
 
+// The entry's tables. A style that shows table comments gets them with the
+// listing, once for the entry, so that no table's column query looks its
+// comment up; with --jobs each batch reads the comments of its own tables.
+Result<TableListing> listEntry(const ListItem& item, const Config& config, SchemaSource& schema,
+                               WarningSink& warnings, int jobs) {
+  const auto style = entryModelStyle(item, config);
+  if (jobs == 0 && style && (*style)->columnDetail() == ColumnDetail::kFull) {
+    const std::vector<std::string_view> only(item.Table.begin(), item.Table.end());
+    return schema.getTablesWithComments(item.Link, item.DBName, only, warnings);
+  }
+  auto names = schema.getTables(item.Link, warnings);
+  if (!names) return std::unexpected(names.error());
+  return TableListing{.Names = std::move(*names)};
+}
+
 }  // namespace
 
 void runEntries(const Config& config, SchemaSource& schema, FileStore& files, RunObserver& observer,
@@ -128,15 +143,16 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
       }
       item.DBName = std::move(*database);
     }
-    auto tables = schema.getTables(item.Link, warnings);
-    if (!tables) {
-      observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = tables.error()});
+    auto listing = listEntry(item, config, schema, warnings, jobs);
+    if (!listing) {
+      observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = listing.error()});
       return;
     }
+    const std::vector<std::string>& tables = listing->Names;
     const auto later = std::span(config.DbLisit).subspan(index + 1);
-    declared.expect(item, *tables, later, config);
+    declared.expect(item, tables, later, config);
     std::vector<std::string_view> picked;
-    for (const std::string& name : *tables) {
+    for (const std::string& name : tables) {
       if (item.Table.empty() || IsInSlice(item.Table, name)) picked.push_back(name);
     }
     EntryRun run(index, item, config, observer);
@@ -147,9 +163,9 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
     }
     for (std::string_view name : picked) {
       const auto path = modelFilePath(run.dir(), name);
-      run.tableDone(
-          name, path,
-          processTable(item, name, run.dir(), path, config, schema, warnings, files, declared));
+      run.tableDone(name, path,
+                    processTable(item, name, run.dir(), path, config, schema, warnings, files,
+                                 declared, listing->Comments ? &*listing->Comments : nullptr));
     }
   }
 }

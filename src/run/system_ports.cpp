@@ -89,6 +89,12 @@ Result<std::vector<std::string>> MysqlSchemaSource::getTables(std::string_view l
   return tabulon::getTables(link, warnings);
 }
 
+Result<TableListing> MysqlSchemaSource::getTablesWithComments(
+    std::string_view link, std::string_view db_name, std::span<const std::string_view> only,
+    WarningSink& warnings) {
+  return tabulon::getTablesWithComments(link, db_name, only, warnings);
+}
+
 Result<std::unique_ptr<TableHandle>> MysqlSchemaSource::openTable(std::string_view link,
                                                                   WarningSink& warnings) {
   auto db = openDatabase(link, warnings);

@@ -11,6 +11,9 @@ namespace tabulon {
 class MysqlSchemaSource final : public SchemaSource {
  public:
   Result<std::vector<std::string>> getTables(std::string_view link, WarningSink& warnings) override;
+  Result<TableListing> getTablesWithComments(std::string_view link, std::string_view db_name,
+                                             std::span<const std::string_view> only,
+                                             WarningSink& warnings) override;
   Result<std::unique_ptr<TableHandle>> openTable(std::string_view link,
                                                  WarningSink& warnings) override;
   Result<std::unique_ptr<ColumnReader>> openReader(std::string_view link,

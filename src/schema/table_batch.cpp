@@ -1,13 +1,13 @@
 #include "schema/table_batch.hpp"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 
 #include "schema/columns.hpp"
+#include "schema/table_comments.hpp"
 
 namespace tabulon {
 namespace {
@@ -57,8 +57,6 @@ Error routingError(std::size_t index, std::string_view name) {
 struct PendingTable {
   std::vector<std::pair<long long, ColumnInfo>> columns;  // with ORDINAL_POSITION
   std::optional<Error> failed;                            // the first row that failed
-  std::string comment;
-  std::optional<std::string> comment_text;  // TABLE_COMMENT; nullopt for NULL or no row
   std::string version;
 };
 
@@ -89,15 +87,11 @@ Result<std::vector<Result<TableDescription>>> describeTables(
     return it == position.end() ? nullptr : &pending[it->second];
   };
 
+  TableComments comments;
   if (detail == ColumnDetail::kFull) {
-    auto read =
-        db.queryWithParams(batchCommentsQuery(names.size()), params, [&](Row row) -> Result<void> {
-          auto table = route(row, "TABLE_NAME");
-          if (!table) return std::unexpected(table.error());
-          if (*table && row[1]) (*table)->comment_text = *row[1];
-          return {};
-        });
-    if (!read) return std::unexpected(read.error());
+    if (auto read = readTableComments(db, db_name, names, comments); !read) {
+      return std::unexpected(read.error());
+    }
   }
 
   const std::size_t width = kRouting + kClassicValues + (detail == ColumnDetail::kFull ? 2 : 0);
@@ -117,18 +111,9 @@ Result<std::vector<Result<TableDescription>>> describeTables(
           return std::unexpected(routingError(1, "ORDINAL_POSITION"));
         }
         PendingTable& t = **table;
-        Result<ColumnInfo> column;
-        if (detail == ColumnDetail::kClassic) {
-          column = scanColumnInfo(row.subspan(kRouting));
-        } else {
-          // The single-table row: the seven values, COLUMN_TYPE, the
-          // table's comment, VERSION().
-          std::array<std::optional<std::string_view>, 10> full;
-          std::copy_n(row.begin() + kRouting, 8, full.begin());
-          if (t.comment_text) full[8] = *t.comment_text;
-          full[9] = row[kRouting + 8];
-          column = scanFullColumnInfo(full, t.comment, t.version);
-        }
+        Result<ColumnInfo> column = detail == ColumnDetail::kClassic
+                                        ? scanColumnInfo(row.subspan(kRouting))
+                                        : scanFullColumnInfo(row.subspan(kRouting), t.version);
         if (!column) {
           t.failed = column.error();
           t.columns.clear();
@@ -140,7 +125,8 @@ Result<std::vector<Result<TableDescription>>> describeTables(
   if (!read) return std::unexpected(read.error());
 
   described.reserve(names.size());
-  for (PendingTable& t : pending) {
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    PendingTable& t = pending[i];
     if (t.failed) {
       described.emplace_back(std::unexpected(std::move(*t.failed)));
       continue;
@@ -152,7 +138,7 @@ Result<std::vector<Result<TableDescription>>> describeTables(
     table.Columns.reserve(t.columns.size());
     for (auto& [ordinal, column] : t.columns) table.Columns.push_back(std::move(column));
     if (detail == ColumnDetail::kFull) {
-      table.Comment = std::move(t.comment);
+      table.Comment = commentOf(comments, names[i]);
       table.Defaults = defaultSpellingOf(t.version);
     }
     described.emplace_back(std::move(table));

@@ -36,10 +36,10 @@ std::string batchCommentsQuery(std::size_t count);
 // The tables `names` of schema `db_name` (distinct names), each as
 // describeTable gives it: the same columns in the same order, an unknown
 // table with no columns, a row that cannot be scanned failing its table
-// alone. kFull reads the comments in a query of their own first, so no
-// column row carries a subquery. A failed query fails the whole batch with
-// its error; the handle stays open (or is left without a connection when
-// the failure broke it).
+// alone. kFull reads the comments in a query of their own first
+// (getTableComments), so no column row carries a subquery. A failed query fails the whole batch
+// with its error; the handle stays open (or is left without a connection when the failure broke
+// it).
 [[nodiscard]] Result<std::vector<Result<TableDescription>>> describeTables(
     Database& db, std::string_view db_name, std::span<const std::string_view> names,
     ColumnDetail detail);

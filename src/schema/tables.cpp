@@ -4,16 +4,34 @@
 
 namespace tabulon {
 
-Result<std::vector<std::string>> getTables(std::string_view link, WarningSink& warnings) {
-  auto db = openDatabase(link, warnings);
-  if (!db) return std::unexpected(db.error());
+namespace {
+
+Result<std::vector<std::string>> listTables(Database& db) {
   std::vector<std::string> names;
-  auto listed = db->query("SHOW TABLES", [&](Row row) -> Result<void> {
+  auto listed = db.query("SHOW TABLES", [&](Row row) -> Result<void> {
     names.emplace_back(row.empty() || !row[0] ? std::string_view() : *row[0]);
     return {};
   });
   if (!listed) return std::unexpected(listed.error());
   return names;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> getTables(std::string_view link, WarningSink& warnings) {
+  auto db = openDatabase(link, warnings);
+  if (!db) return std::unexpected(db.error());
+  return listTables(*db);
+}
+
+Result<TableListing> getTablesWithComments(std::string_view link, std::string_view db_name,
+                                           std::span<const std::string_view> only,
+                                           WarningSink& warnings) {
+  auto db = openDatabase(link, warnings);
+  if (!db) return std::unexpected(db.error());
+  auto names = listTables(*db);
+  if (!names) return std::unexpected(names.error());
+  return TableListing{.Names = std::move(*names), .Comments = getTableComments(*db, db_name, only)};
 }
 
 }  // namespace tabulon

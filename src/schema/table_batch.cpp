@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "schema/columns.hpp"
-#include "schema/table_comments.hpp"
 
 namespace tabulon {
 namespace {
@@ -21,6 +20,12 @@ constexpr std::string_view kFullSelect =
     "INFORMATION_SCHEMA.COLUMNS ";
 constexpr std::string_view kCommentSelect =
     "SELECT TABLE_NAME, TABLE_COMMENT FROM INFORMATION_SCHEMA.TABLES ";
+// A table's comment as a row of kFullSelect's shape: no ORDINAL_POSITION,
+// which every column row has, then TABLE_COMMENT where a column row has
+// COLUMN_NAME.
+constexpr std::string_view kCommentRowSelect =
+    "SELECT TABLE_NAME, NULL, TABLE_COMMENT, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL "
+    "FROM INFORMATION_SCHEMA.TABLES ";
 
 // Values in front of the single-table query's values in a column row.
 constexpr std::size_t kRouting = 2;
@@ -57,13 +62,15 @@ Error routingError(std::size_t index, std::string_view name) {
 struct PendingTable {
   std::vector<std::pair<long long, ColumnInfo>> columns;  // with ORDINAL_POSITION
   std::optional<Error> failed;                            // the first row that failed
+  std::string comment;                                    // TABLE_COMMENT; empty for NULL
   std::string version;
 };
 
 }  // namespace
 
 std::string batchColumnsQuery(std::size_t count, ColumnDetail detail) {
-  return forTables(detail == ColumnDetail::kClassic ? kClassicSelect : kFullSelect, count);
+  if (detail == ColumnDetail::kClassic) return forTables(kClassicSelect, count);
+  return forTables(kFullSelect, count) + " UNION ALL " + forTables(kCommentRowSelect, count);
 }
 
 std::string batchCommentsQuery(std::size_t count) { return forTables(kCommentSelect, count); }
@@ -77,7 +84,6 @@ Result<std::vector<Result<TableDescription>>> describeTables(
   position.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) position.emplace(names[i], i);
   std::vector<PendingTable> pending(names.size());
-  const std::vector<std::string_view> params = tableParams(db_name, names);
   // The table a row belongs to, by its exact name; none for a row of a
   // table whose name only compares equal to one of the batch (the server
   // compares names without regard to case), which is left out.
@@ -87,11 +93,12 @@ Result<std::vector<Result<TableDescription>>> describeTables(
     return it == position.end() ? nullptr : &pending[it->second];
   };
 
-  TableComments comments;
+  std::vector<std::string_view> params = tableParams(db_name, names);
+  // kFull's second part, the comments, takes the same values again.
   if (detail == ColumnDetail::kFull) {
-    if (auto read = readTableComments(db, db_name, names, comments); !read) {
-      return std::unexpected(read.error());
-    }
+    const std::size_t once = params.size();
+    params.reserve(2 * once);
+    for (std::size_t i = 0; i < once; ++i) params.push_back(params[i]);
   }
 
   const std::size_t width = kRouting + kClassicValues + (detail == ColumnDetail::kFull ? 2 : 0);
@@ -104,6 +111,10 @@ Result<std::vector<Result<TableDescription>>> describeTables(
         auto table = route(row, "TABLE_NAME");
         if (!table) return std::unexpected(table.error());
         if (!*table || (*table)->failed) return {};
+        if (detail == ColumnDetail::kFull && !row[1]) {  // the table's comment
+          if (row[kRouting]) (*table)->comment = *row[kRouting];
+          return {};
+        }
         long long ordinal = 0;
         if (!row[1] ||
             std::from_chars(row[1]->data(), row[1]->data() + row[1]->size(), ordinal).ec !=
@@ -125,8 +136,7 @@ Result<std::vector<Result<TableDescription>>> describeTables(
   if (!read) return std::unexpected(read.error());
 
   described.reserve(names.size());
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    PendingTable& t = pending[i];
+  for (PendingTable& t : pending) {
     if (t.failed) {
       described.emplace_back(std::unexpected(std::move(*t.failed)));
       continue;
@@ -138,7 +148,7 @@ Result<std::vector<Result<TableDescription>>> describeTables(
     table.Columns.reserve(t.columns.size());
     for (auto& [ordinal, column] : t.columns) table.Columns.push_back(std::move(column));
     if (detail == ColumnDetail::kFull) {
-      table.Comment = commentOf(comments, names[i]);
+      table.Comment = std::move(t.comment);
       table.Defaults = defaultSpellingOf(t.version);
     }
     described.emplace_back(std::move(table));

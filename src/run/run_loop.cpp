@@ -105,7 +105,7 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>&
 
 // The entry's tables. A style that shows table comments gets them with the
 // listing, once for the entry, so that no table's column query looks its
-// comment up; with --jobs each batch reads the comments of its own tables.
+// comment up; with --jobs the query of each batch brings its tables' own.
 Result<TableListing> listEntry(const ListItem& item, const Config& config, SchemaSource& schema,
                                WarningSink& warnings, int jobs) {
   const auto style = entryModelStyle(item, config);

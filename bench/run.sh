@@ -34,8 +34,9 @@
 # jobs    tabulon without --jobs, with --jobs 1 and with --jobs 8: on loopback
 #         (BENCH_JOBS_TABLES), through the relay at BENCH_DELAY_US
 #         (BENCH_JOBS_TABLES) and at BENCH_JOBS_FAR_DELAY_US
-#         (BENCH_JOBS_FAR_TABLES); then one run with --jobs 8 at
-#         BENCH_JOBS_RSS_TABLES on loopback, for peak RSS.
+#         (BENCH_JOBS_FAR_TABLES), there also in the idiomatic style with
+#         --jobs 8; then --jobs 8 at BENCH_JOBS_RSS_TABLES on loopback, for
+#         wall time and peak RSS.
 # instr   instructions per table under valgrind's callgrind: tabulon and the
 #         floor over TCP and the socket, tabulon with tls=skip-verify and
 #         tls=true; each as (count at N tables - count at an empty schema) / N;
@@ -68,7 +69,14 @@
 #                           (default 300)
 #   BENCH_JOBS_FAR_DELAY_US the far relay's delay each way (default 10000,
 #                           about 20 ms round trip)
-#   BENCH_JOBS_RSS_TABLES   tables of the --jobs 8 peak-RSS run (default 10000)
+#   BENCH_JOBS_RSS_TABLES   tables of the --jobs 8 runs on loopback for wall
+#                           time and peak RSS (default 10000)
+#   BENCH_JOBS_UNBATCHED_NEAR_MS, BENCH_JOBS_UNBATCHED_BIG_S
+#                           the figures of --jobs 8 reading one table per
+#                           query that the batched runs are held against:
+#                           ms per table at BENCH_JOBS_TABLES and
+#                           BENCH_DELAY_US (default 1.066), seconds at
+#                           BENCH_JOBS_RSS_TABLES on loopback (default 25.6)
 #   BENCH_INSTR_TABLES      tables of the instruction counts (default 100)
 #   BENCH_INSTR_TLS_TABLES  tables of the instruction counts with TLS
 #                           (default 5; callgrind is slow on TLS set-up)
@@ -96,6 +104,11 @@ jobs_tables=${BENCH_JOBS_TABLES:-1000}
 jobs_far_tables=${BENCH_JOBS_FAR_TABLES:-300}
 jobs_far_delay_us=${BENCH_JOBS_FAR_DELAY_US:-10000}
 jobs_rss_tables=${BENCH_JOBS_RSS_TABLES:-10000}
+# --jobs 8 before it read a batch of tables per query (bench/log.md,
+# "--jobs, before 2026-12-14"): ms per table at 1,000 tables and about 1 ms
+# round trip, and seconds for 10,000 tables on loopback.
+jobs_unbatched_near_ms=${BENCH_JOBS_UNBATCHED_NEAR_MS:-1.066}
+jobs_unbatched_big_s=${BENCH_JOBS_UNBATCHED_BIG_S:-25.6}
 instr_tables=${BENCH_INSTR_TABLES:-100}
 instr_tls_tables=${BENCH_INSTR_TLS_TABLES:-5}
 

@@ -1,4 +1,5 @@
 #include "schema/columns.hpp"
+#include "schema/table_comments.hpp"
 #include "schema/table_description.hpp"
 
 #include <gtest/gtest.h>
@@ -7,32 +8,16 @@
 #include <thread>
 
 #include "support/printers.hpp"
-#include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
+#include "support/sandbox_database.hpp"
 
 namespace tabulon {
 namespace {
 
 using testing::createDatabase;
 using testing::sandbox;
+using testing::sandboxDatabase;
 using testing::testDb;
-
-// Outlives every handle of this file; no test here expects a warning.
-testing::RecordedWarnings& warnings() {
-  static testing::RecordedWarnings recorded;
-  return recorded;
-}
-
-Database sandboxDatabase(const std::string& db, bool check_liveness = true) {
-  LinkSettings s;
-  s.checkConnLiveness = check_liveness;
-  s.User = sandbox()->user;
-  s.Password = sandbox()->password;
-  s.Network = "unix";
-  s.Address = sandbox()->socket;
-  s.DatabaseName = db;
-  return Database(std::move(s), warnings());
-}
 
 TEST(GetColumnsTest, ReadsEveryColumnInDefinitionOrder) {
   ASSERT_NE(sandbox(), nullptr);
@@ -129,11 +114,11 @@ TEST(GetColumnsKeptTest, OneStatementServesEveryTableAndSurvivesAKilledConnectio
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_FALSE(db.isConnected());
-  warnings().lines.clear();
+  testing::sandboxWarnings().lines.clear();
   auto replaced = getColumnsKept(db, database, "a");
   ASSERT_TRUE(replaced) << replaced.error().message;
   EXPECT_EQ(replaced->size(), 2u);
-  EXPECT_TRUE(warnings().lines.empty());
+  EXPECT_TRUE(testing::sandboxWarnings().lines.empty());
 
   // Unchecked (checkConnLiveness=false), the killed connection fails the
   // read it is used for.
@@ -142,7 +127,7 @@ TEST(GetColumnsKeptTest, OneStatementServesEveryTableAndSurvivesAKilledConnectio
   testing::runSql("KILL " + firstValue(unchecked, "SELECT CONNECTION_ID()"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(unchecked.isConnected());
-  warnings().lines.clear();
+  testing::sandboxWarnings().lines.clear();
   auto lost = getColumnsKept(unchecked, database, "a");
   ASSERT_FALSE(lost);
   // A failed write or a failed read, as the library happens to notice it.
@@ -150,36 +135,60 @@ TEST(GetColumnsKeptTest, OneStatementServesEveryTableAndSurvivesAKilledConnectio
               lost.error().message == "invalid connection")
       << lost.error().message;
   EXPECT_FALSE(unchecked.isConnected());
-  warnings().lines.clear();
+  testing::sandboxWarnings().lines.clear();
   auto again = getColumnsKept(unchecked, database, "c");
   ASSERT_TRUE(again) << again.error().message;
   EXPECT_EQ(again->size(), 2u);
   EXPECT_TRUE(unchecked.isConnected());
 }
 
-TEST(DescribeTableTest, FullDetailAddsTypeCommentAndSpellingForThisTableOnly) {
+TEST(DescribeTableTest, FullDetailAddsTypeAndSpellingAndCommentsComeForThisTableOnly) {
   ASSERT_NE(sandbox(), nullptr);
   // Names the information schema compares without regard to case.
   const std::string database = testDb("cols_full");
   createDatabase(database, R"(
     CREATE TABLE T (a INT UNSIGNED NOT NULL DEFAULT 1, b VARCHAR(9) DEFAULT 'x') COMMENT 'upper';
-    CREATE TABLE t (c TINYINT(1)) COMMENT 'lower';)");
+    CREATE TABLE t (c TINYINT(1)) COMMENT 'lower';
+    CREATE TABLE plain (d INT);)");
   Database db = sandboxDatabase(database);
   for (const char* name : {"T", "t"}) {
     auto table = describeTable(db, database, name, ColumnDetail::kFull);
     ASSERT_TRUE(table.has_value()) << table.error().message;
     EXPECT_EQ(table->Defaults, DefaultSpelling::kSqlLiteral);
-    std::string got = table->Comment + ":";
+    EXPECT_EQ(table->Comment, "");
+    std::string got;
     for (const ColumnInfo& col : table->Columns) {
       got += " " + col.ColumnName + " " + col.ColumnType + " " + col.ColumnDefault.String + ";";
     }
-    EXPECT_EQ(got, std::string(name) == "T" ? "upper: a int(10) unsigned 1; b varchar(9) 'x';"
-                                            : "lower: c tinyint(1) NULL;");
+    EXPECT_EQ(got, std::string(name) == "T" ? " a int(10) unsigned 1; b varchar(9) 'x';"
+                                            : " c tinyint(1) NULL;");
   }
   auto classic = describeTable(db, database, "t", ColumnDetail::kClassic);
   ASSERT_TRUE(classic.has_value());
   EXPECT_EQ(classic->Comment, "");
   EXPECT_EQ(classic->Columns.at(0).ColumnType, "");
+
+  // The comments of a whole schema, or of the tables named (in queries of
+  // at most 128 names), each under exactly its own name; a table without a
+  // comment reads as an empty one.
+  std::vector<std::string_view> many(300, "plain");
+  many.front() = "t";
+  many.back() = "missing";
+  const struct {
+    std::vector<std::string_view> only;
+    TableComments want;
+  } cases[] = {
+      {{}, {{"T", "upper"}, {"t", "lower"}, {"plain", ""}}},
+      {{"t"}, {{"t", "lower"}}},
+      {{"T", "nope", "' OR '1'='1"}, {{"T", "upper"}}},
+      {many, {{"t", "lower"}, {"plain", ""}}},
+  };
+  for (const auto& c : cases) {
+    auto comments = getTableComments(db, database, c.only);
+    ASSERT_TRUE(comments.has_value()) << comments.error().message;
+    EXPECT_EQ(*comments, c.want) << c.only.size();
+    EXPECT_EQ(commentOf(*comments, "missing"), "");
+  }
 }
 
 TEST(DescribeTableTest, OnlyMariaDbFromTenTwoSevenQuotesItsDefaults) {

@@ -373,6 +373,42 @@ TEST(ConnectionFakeTest, BrokenConnectionsAreInvalid) {
   }
 }
 
+// A connection the server reset while it sat idle, used unchecked
+// (checkConnLiveness=false): the statement's write is refused by the socket
+// and fails as a broken connection in the tool's words, not the library's
+// "Write error: Connection reset by peer (104)"; the next statement sets up
+// a new connection.
+TEST(ConnectionFakeTest, AWriteToAResetConnectionIsABadConnection) {
+  for (const bool prepared : {false, true}) {
+    FakeScript script;
+    script.reset_after_statements = 1;
+    FakeMysqlServer server(script);
+    LinkSettings settings = fakeSettings(server);
+    settings.checkConnLiveness = false;
+    RecordedWarnings warnings;
+    Database db(settings, warnings);
+    const std::string_view params[] = {"x"};
+    const auto statement = [&] {
+      const RowSink ignore = [](Row) -> Result<void> { return {}; };
+      return prepared ? db.queryWithParams("SELECT ?", params, ignore)
+                      : db.query("SELECT 1", ignore);
+    };
+    ASSERT_EQ(messageOf(statement()), "ok") << prepared;
+    // The reset is on its way once the server has closed the connection.
+    for (int i = 0; i < 500 && server.closed() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(server.closed(), 1) << prepared;
+    EXPECT_EQ(messageOf(statement()), "bad connection") << prepared;
+    EXPECT_EQ(withoutPlaces(warnings.text()),
+              "[mysql] @: write tcp " + settings.Address + ": connection lost\n")
+        << prepared;
+    EXPECT_FALSE(db.isConnected());
+    EXPECT_EQ(messageOf(statement()), "ok") << prepared;
+    EXPECT_EQ(server.connections(), 2) << prepared;
+  }
+}
+
 // Only the write limit is set: a write the peer does not take ends at that
 // limit, also under TLS, where the library waits for a stuck write as if it
 // were reading.

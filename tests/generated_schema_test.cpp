@@ -1,13 +1,11 @@
-// Schemas made of hostile names, comments and defaults: the cases GORM and
-// Go are known to trip over, and random ones drawn from non-Latin letters,
-// digits, digraphs, control characters, quotes, backquotes, semicolons,
-// backslashes, line and paragraph separators and bidi controls. Whatever the
-// server accepts, every file the tool reports as generated must be part of
-// its package in a module shaped like the user's and built against the real
-// GORM, pass go vet, be mapped by GORM's schema parser with one field per
-// column (name, key, whole default), read its table's rows through its
-// handle, and come out with the same bytes from a second run. A table that
-// is not generated must fail with one of the tool's refusals.
+// Schemas made of hostile names, comments (of columns and tables) and
+// defaults: the cases GORM and Go are known to trip over, and random ones drawn from non-Latin
+// letters, digits, digraphs, control characters, quotes, backquotes, semicolons, backslashes, line
+// and paragraph separators and bidi controls. Whatever the server accepts, every file the tool
+// reports as generated must be part of its package in a module shaped like the user's and built
+// against the real GORM, pass go vet, be mapped by GORM's schema parser with one field per column
+// (name, key, whole default), read its table's rows through its handle, and come out with the same
+// bytes from a second run. A table that is not generated must fail with one of the tool's refusals.
 //
 // TABULON_GENERATED_TABLES (random tables per round, default 200),
 // TABULON_GENERATED_ROUNDS (default 1) and TABULON_GENERATED_SEED (default
@@ -123,7 +121,9 @@ std::vector<std::string> fixedTables() {
   };
 }
 
-std::string randomTable(TextMaker& make) {
+// A table drawn from `make`, with a table comment drawn from `comments`
+// (a stream of its own, so that the tables stay those of the seed).
+std::string randomTable(TextMaker& make, TextMaker& comments) {
   std::string ddl = "CREATE TABLE " + sqlName(make.name()) + " (";
   const int columns = make.pick(1, 6);
   bool has_key = false;
@@ -154,7 +154,10 @@ std::string randomTable(TextMaker& make) {
     }
     if (make.pick(0, 2)) ddl += " COMMENT " + sqlText(make.comment());
   }
-  return ddl + ")";
+  ddl += ")";
+  // A table comment, which the idiomatic style writes above the struct.
+  if (comments.pick(0, 1)) ddl += " COMMENT " + sqlText(comments.comment());
+  return ddl;
 }
 
 using SchemaTruth = std::map<std::string, std::vector<ColumnInfo>>;
@@ -296,9 +299,10 @@ void checkRound(unsigned long seed, int random_tables, const ModelStyle& model_s
 
   for (const std::string& ddl : fixedTables()) ASSERT_EQ(run(*db, ddl), "") << ddl;
   TextMaker make(seed);
+  TextMaker table_comments(~seed);
   int refused_by_server = 0;
   for (int i = 0; i < random_tables; ++i) {
-    if (!run(*db, randomTable(make)).empty()) ++refused_by_server;
+    if (!run(*db, randomTable(make, table_comments)).empty()) ++refused_by_server;
   }
   const auto [tables, truth] = readSchema(*db);
   for (const auto& [table, columns] : truth) insertRows(*db, table, columns);

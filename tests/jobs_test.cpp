@@ -228,6 +228,52 @@ TEST(JobsTest, AKilledConnectionFailsItsBatchAndTheRunGoesOn) {
   EXPECT_EQ(out.size(), 1000u - failed) << r.err;
 }
 
+// A table dropped after the listing, while the batch before its own is
+// read (its answer held back by the relay): that table alone fails, as a
+// table without columns, in both styles; every other table is generated.
+TEST(JobsTest, ATableDroppedMidRunFailsAlone) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  for (const std::string style : {"classic", "idiomatic"}) {
+    const std::string db = testDb("jobs_drop_" + style);
+    // Batches of 128 over one connection: the last listed table is in the
+    // second batch.
+    createDatabase(db, manyTables(200));
+    const std::vector<std::string> listed = lines(runSql("SHOW TABLES FROM " + db));
+    ASSERT_EQ(listed.size(), 200u);
+    const std::string& dropped = listed.back();
+    ProxyPlan plan;
+    // The first batch's parameters: the schema and the first name, each
+    // after its length.
+    plan.after_client_text = db + char(listed[0].size()) + listed[0];
+    plan.fault = ProxyPlan::Fault::kDelay;
+    plan.delay = std::chrono::milliseconds(1000);
+    LoopbackProxy proxy(s->port, plan);
+    TempDir dir;
+    std::string config = singleEntryConfig(
+        s->user + ":" + s->password + "@tcp(127.0.0.1:" + std::to_string(proxy.port()) + ")/" + db,
+        db);
+    config.insert(1, R"("style": ")" + style + R"(", )");
+    writeFile(dir.path() + "/tabulon.json", config);
+    RunResult r;
+    std::thread run([&] { r = runWith(dir.path(), {"--jobs", "1"}); });
+    for (int i = 0; i < 2000 && proxy.faulted() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    runSql("DROP TABLE " + db + "." + dropped);
+    run.join();
+    ASSERT_EQ(proxy.faulted(), 1) << style;
+    EXPECT_EQ(r.status, 0) << style;
+    EXPECT_EQ(lines(r.out).size(), 199u) << style;
+    EXPECT_THAT(r.out, Not(HasSubstr("," + dropped + "\n"))) << style;
+    EXPECT_EQ(stripTimestamps(r.err), "Failed to generate model for table " + dropped +
+                                          ": table \"" + dropped +
+                                          "\" has no columns in database \"" + db +
+                                          "\": db_name must name the database the link opens\n")
+        << style;
+  }
+}
+
 // An account that may hold two connections: with --jobs 8 every table is
 // generated over those two (or one, when the server still counts the
 // listing's connection), after one warning. (The default run is no
@@ -409,8 +455,11 @@ TEST(JobsTest, KeptConnectionsClosedWhileIdleAreReplaced) {
       runWithStalledOutput(unchecked.path(), {"--jobs", "1"}, std::chrono::milliseconds(2500));
   EXPECT_EQ(failing.status, 0);
   // The batch sent on the closed connection fails (its statement is
-  // written to a socket the server has reset).
-  EXPECT_THAT(failing.err, HasSubstr("Failed to generate model for table ")) << failing.err;
+  // written to a socket the server has reset), in the tool's words.
+  EXPECT_THAT(failing.err, MatchesRegex("\\[mysql\\] [^ ]+:[0-9]+: write tcp [^ ]+: "
+                                        "connection lost\n(Failed to generate model for table "
+                                        "[^ ]+: bad connection\n)+"))
+      << failing.err;
 }
 
 }  // namespace

@@ -21,11 +21,11 @@ using testing::RecordedWarnings;
 using Cell = std::optional<std::string>;
 
 // COLUMN_NAME, DATA_TYPE, IS_NULLABLE, COLUMN_KEY, COLUMN_DEFAULT,
-// COLUMN_COMMENT, EXTRA, COLUMN_TYPE, TABLE_COMMENT, VERSION().
+// COLUMN_COMMENT, EXTRA, COLUMN_TYPE, VERSION().
 std::vector<Cell> row(std::string name, std::string type, std::string nullable, Cell def,
                       std::string extra = "", std::string key = "") {
   std::string data_type = type.substr(0, type.find_first_of("( "));
-  return {name, data_type, nullable, key, def, "", extra, type, "Orders of the shop", "8.0.36"};
+  return {name, data_type, nullable, key, def, "", extra, type, "8.0.36"};
 }
 
 TEST(Mysql8DefaultsFakeTest, ValuesNullsAndGeneratedDefaultsGiveTheSameModelAsMariaDb) {
@@ -58,7 +58,9 @@ TEST(Mysql8DefaultsFakeTest, ValuesNullsAndGeneratedDefaultsGiveTheSameModelAsMa
   auto table = describeTable(db, "shop", "orders", ColumnDetail::kFull);
   ASSERT_TRUE(table.has_value()) << table.error().message;
   EXPECT_EQ(table->Defaults, DefaultSpelling::kValue);
-  EXPECT_EQ(table->Comment, "Orders of the shop");
+  // The comment comes with the entry's listing, not with the columns.
+  EXPECT_EQ(table->Comment, "");
+  table->Comment = "Orders of the shop";
   ASSERT_EQ(table->Columns.size(), script.rows.size());
   EXPECT_FALSE(table->Columns[1].ColumnDefault.Valid);
 

@@ -1,32 +1,19 @@
 #include "schema/table_batch.hpp"
+#include "schema/table_comments.hpp"
 
 #include <gtest/gtest.h>
 
 #include "support/printers.hpp"
-#include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
+#include "support/sandbox_database.hpp"
 
 namespace tabulon {
 namespace {
 
 using testing::createDatabase;
 using testing::sandbox;
+using testing::sandboxDatabase;
 using testing::testDb;
-
-testing::RecordedWarnings& warnings() {
-  static testing::RecordedWarnings recorded;
-  return recorded;
-}
-
-Database sandboxDatabase(const std::string& db) {
-  LinkSettings s;
-  s.User = sandbox()->user;
-  s.Password = sandbox()->password;
-  s.Network = "unix";
-  s.Address = sandbox()->socket;
-  s.DatabaseName = db;
-  return Database(std::move(s), warnings());
-}
 
 // Tables whose names differ only in case, a view, values longer than a
 // row's inline buffer, NULL and 'NULL' defaults, comments of every kind, a
@@ -50,6 +37,9 @@ TEST(DescribeTablesTest, EachTableReadsAsItDoesAlone) {
   Database db = sandboxDatabase(database);
   const std::vector<std::string_view> names = {"item",          "gone", "ITEM", "名称_表",
                                                "we'ird \"name", "v",    "Item", "' OR '1'='1"};
+  // Each table's comment as the whole schema's comments give it.
+  auto comments = getTableComments(db, database, {});
+  ASSERT_TRUE(comments) << comments.error().message;
   for (const ColumnDetail detail : {ColumnDetail::kClassic, ColumnDetail::kFull}) {
     auto batch = describeTables(db, database, names, detail);
     ASSERT_TRUE(batch) << batch.error().message;
@@ -60,7 +50,8 @@ TEST(DescribeTablesTest, EachTableReadsAsItDoesAlone) {
       const Result<TableDescription>& read = (*batch)[i];
       ASSERT_TRUE(read) << names[i] << ": " << read.error().message;
       EXPECT_EQ(read->Columns, alone->Columns) << names[i];
-      EXPECT_EQ(read->Comment, alone->Comment) << names[i];
+      EXPECT_EQ(read->Comment, detail == ColumnDetail::kFull ? commentOf(*comments, names[i]) : "")
+          << names[i];
       EXPECT_EQ(read->Defaults, alone->Defaults) << names[i];
       const bool exists = names[i] != "gone" && !names[i].starts_with('\'');
       EXPECT_EQ(read->Columns.empty(), !exists) << names[i];

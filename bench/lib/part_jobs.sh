@@ -17,6 +17,9 @@ if runs_part jobs; then
     "$user:$password@tcp(127.0.0.1:$relay_port)/bench_$jobs_far_tables"
   write_config "$work/jobs/loopback" "bench_$jobs_tables" \
     "$user:$password@tcp(127.0.0.1:$port)/bench_$jobs_tables"
+  # The idiomatic style reads its table comments once per batch as well.
+  write_config "$work/jobs/far-idiomatic" "bench_$jobs_far_tables" \
+    "$user:$password@tcp(127.0.0.1:$relay_port)/bench_$jobs_far_tables" idiomatic
   t0=$(now)
   for r in $(seq 1 "$runs"); do
     for link in "${jobs_links[@]}"; do
@@ -27,16 +30,21 @@ if runs_part jobs; then
         measure "$work/m/jobs.$link.$j" "$work/jobs/$link" tabulon -- "$tabulon" "${args[@]}"
       done
     done
+    say "jobs, far, 8, idiomatic: run $r of $runs"
+    measure "$work/m/jobs.far-idiomatic.8" "$work/jobs/far-idiomatic" tabulon -- "$tabulon" --jobs 8
   done
   stop_relay "$near_pid"
   stop_relay "$far_pid"
   took "measure --jobs ($runs runs)" "$t0"
 
+  # The large schema on loopback: wall time and peak RSS of --jobs 8.
   load_schema "$sock" "$jobs_rss_tables"
   t0=$(now)
-  say "jobs, peak RSS with --jobs 8, $jobs_rss_tables tables"
   write_config "$work/jobs/rss" "bench_$jobs_rss_tables" \
     "$user:$password@tcp(127.0.0.1:$port)/bench_$jobs_rss_tables"
-  measure "$work/m/jobs.rss" "$work/jobs/rss" tabulon -- "$tabulon" --jobs 8
-  took "--jobs 8 peak RSS run ($jobs_rss_tables tables)" "$t0"
+  for r in $(seq 1 "$runs"); do
+    say "jobs, --jobs 8 on loopback, $jobs_rss_tables tables: run $r of $runs"
+    measure "$work/m/jobs.rss" "$work/jobs/rss" tabulon -- "$tabulon" --jobs 8
+  done
+  took "--jobs 8 on loopback ($jobs_rss_tables tables, $runs runs)" "$t0"
 fi

@@ -231,11 +231,11 @@ report() {
           "$work/m/jobs.$link.$j" "$base"
       done
     done
+    row "$jobs_far_tables" "$(jobs_link_label far)" "tabulon -j8 idiomatic" \
+      "$work/m/jobs.far-idiomatic.8" "$(median "$work/m/jobs.far.default" 1)"
+    row "$jobs_rss_tables" loopback "tabulon --jobs 8" "$work/m/jobs.rss" ""
     echo "  $(relay_summary jobs-near)"
     echo "  $(relay_summary jobs-far)"
-    f=$work/m/jobs.rss
-    printf '  %6s tables --jobs 8 on loopback: peak RSS %s MiB, wall %.3f s  %s\n' "$jobs_rss_tables" \
-      "$(mib "$(median "$f" 4)")" "$(median "$f" 1)" "$(check_text "$f" "$jobs_rss_tables")"
   fi
   if runs_part instr; then
     echo
@@ -266,7 +266,7 @@ report() {
 
   echo
   echo "targets:"
-  local ok v r own
+  local ok v r own w
   if runs_part local; then
     for n in "${sizes[@]}"; do
       for tr in "${transports[@]}"; do
@@ -333,7 +333,24 @@ report() {
     printf '  %6s tables, %-22s --jobs 8 wall %.3f s (<= 0.25: %s)\n' "$jobs_far_tables" \
       "$(jobs_link_label far):" "$(median "$f" 1)" \
       "$(verdict "$(all_ok "$jobs_far_tables" "$f")" 'w <= 0.25' w="$(median "$f" 1)")"
+    f=$work/m/jobs.far-idiomatic.8
+    printf '  %6s tables, %-22s --jobs 8 idiomatic wall %.3f s (<= 0.25: %s)\n' "$jobs_far_tables" \
+      "$(jobs_link_label far):" "$(median "$f" 1)" \
+      "$(verdict "$(all_ok "$jobs_far_tables" "$f")" 'w <= 0.25' w="$(median "$f" 1)")"
+    # Against the runs of --jobs 8 that read one table per query, from
+    # bench/log.md (BENCH_JOBS_UNBATCHED_*): the machine's load then and now
+    # differ, so these ratios are rough.
+    f=$work/m/jobs.near.8
+    w=$(awk -v s="$(median "$f" 1)" -v n="$jobs_tables" 'BEGIN { printf "%.3f", s * 1000 / n }')
+    r=$(ratio "$w" "$jobs_unbatched_near_ms")
+    printf '  %6s tables, %-22s --jobs 8 %s ms/table / unbatched %s: %s (<= 0.5: %s)\n' \
+      "$jobs_tables" "$(jobs_link_label near):" "$w" "$jobs_unbatched_near_ms" "$r" \
+      "$(verdict "$(all_ok "$jobs_tables" "$f")" 'r <= 0.5' r="$r")"
     f=$work/m/jobs.rss
+    r=$(ratio "$(median "$f" 1)" "$jobs_unbatched_big_s")
+    printf '  %6s tables, %-22s --jobs 8 %.3f s / unbatched %s s: %s (<= 1: %s)\n' \
+      "$jobs_rss_tables" "loopback:" "$(median "$f" 1)" "$jobs_unbatched_big_s" "$r" \
+      "$(verdict "$(all_ok "$jobs_rss_tables" "$f")" 'r <= 1' r="$r")"
     printf '  peak RSS with --jobs 8 at %d tables: %s MiB (<= 24: %s)\n' "$jobs_rss_tables" \
       "$(mib "$(median "$f" 4)")" \
       "$(verdict "$(all_ok "$jobs_rss_tables" "$f")" 'l <= 24576' l="$(median "$f" 4)")"

@@ -133,14 +133,18 @@ unsigned int libraryErrorCause(unsigned int number, std::string_view message) {
 bool isTransferFailure(unsigned int number) {
   return number == 0 || number == CR_SERVER_LOST || number == CR_SERVER_LOST_EXTENDED ||
          number == CR_SSL_CONNECTION_ERROR || number == CR_MALFORMED_PACKET ||
-         number == CR_SERVER_HANDSHAKE_ERR || number == CR_SERVER_GONE_ERROR;
+         number == CR_SERVER_HANDSHAKE_ERR || number == CR_SERVER_GONE_ERROR ||
+         number == CR_ERR_NET_READ || number == CR_ERR_NET_WRITE;
 }
 
 Error transferFailure(unsigned int cause, const IoEvents& events, const std::string& peer,
                       WarningSink& warnings) {
-  // The library reports a failed write as "server has gone away"; under TLS
-  // a stuck write surfaces as a wait to read, which the callback told apart.
-  const bool write = events.timed_out ? events.write_timed_out : cause == CR_SERVER_GONE_ERROR;
+  // The library reports a failed write as "server has gone away", or as its
+  // "Write error" with the system's reason when the socket refused the
+  // bytes (a peer that has reset the connection); under TLS a stuck write
+  // surfaces as a wait to read, which the callback told apart.
+  const bool write = events.timed_out ? events.write_timed_out
+                                      : cause == CR_SERVER_GONE_ERROR || cause == CR_ERR_NET_WRITE;
   std::string why = "connection lost";
   if (events.timed_out) {
     why = "i/o timeout";

@@ -54,6 +54,8 @@ struct FakeDatabase {
   Result<std::vector<std::string>> tables = std::vector<std::string>{};
   std::map<std::string, FakeTable> by_name;
   Result<SchemaKeys> keys = SchemaKeys{};
+  // What the listing gives as its tables' comments.
+  Result<TableComments> comments = TableComments{};
 };
 
 // What the readers of --jobs runs meet, shared by their threads.
@@ -170,13 +172,22 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console, p
     if (it == links.end()) return fail("unknown link " + std::string(link));
     return it->second.tables;
   }
-  Result<std::pair<std::vector<std::string>, Result<SchemaKeys>>> getTablesAndKeys(
-      std::string_view link, std::string_view schema, WarningSink&) override {
-    journal.push_back("list with keys " + std::string(link) + " " + std::string(schema));
+  Result<TableListing> getListing(std::string_view link, std::string_view db_name,
+                                  const ListingExtras& extras, WarningSink&) override {
+    std::string line = "list with";
+    if (extras.Comments) line += " comments";
+    if (extras.Comments && extras.Keys) line += " and";
+    if (extras.Keys) line += " keys";
+    line += " " + std::string(link) + " " + std::string(db_name);
+    for (std::string_view name : extras.Only) line += " " + std::string(name);
+    journal.push_back(line);
     const auto it = links.find(std::string(link));
     if (it == links.end()) return fail("unknown link " + std::string(link));
     if (!it->second.tables) return std::unexpected(it->second.tables.error());
-    return std::pair{*it->second.tables, it->second.keys};
+    TableListing listing{.Names = *it->second.tables};
+    if (extras.Comments) listing.Comments = it->second.comments;
+    if (extras.Keys) listing.Keys = it->second.keys;
+    return listing;
   }
   Result<std::unique_ptr<TableHandle>> openTable(std::string_view link, WarningSink&) override {
     journal.push_back("open " + std::string(link));

@@ -19,6 +19,7 @@
 #include "schema/column_info.hpp"
 #include "schema/schema_keys.hpp"
 #include "schema/table_description.hpp"
+#include "schema/tables.hpp"
 
 namespace tabulon {
 
@@ -86,15 +87,18 @@ class SchemaSource {
   // to `warnings`.
   [[nodiscard]] virtual Result<std::vector<std::string>> getTables(std::string_view link,
                                                                    WarningSink& warnings) = 0;
-  // getTables, then the keys of schema `keys_schema` over the same handle
-  // (see readSchemaKeys). A failed listing is the outer error; a failure of
-  // the keys alone is the second member's. This default lists the tables
-  // and finds no keys.
-  [[nodiscard]] virtual Result<std::pair<std::vector<std::string>, Result<SchemaKeys>>>
-  getTablesAndKeys(std::string_view link, std::string_view /*keys_schema*/, WarningSink& warnings) {
-    auto tables = getTables(link, warnings);
-    if (!tables) return std::unexpected(tables.error());
-    return std::pair{std::move(*tables), Result<SchemaKeys>(SchemaKeys{})};
+  // getTables, and over the same handle what `extras` asks for of schema
+  // `db_name` (see getTableListing in schema/). This default lists with
+  // getTables, finds no keys and reads no comments.
+  [[nodiscard]] virtual Result<TableListing> getListing(std::string_view link,
+                                                        std::string_view /*db_name*/,
+                                                        const ListingExtras& extras,
+                                                        WarningSink& warnings) {
+    auto names = getTables(link, warnings);
+    if (!names) return std::unexpected(names.error());
+    TableListing listing{.Names = std::move(*names)};
+    if (extras.Keys) listing.Keys = SchemaKeys{};
+    return listing;
   }
   // A new handle from `link` whose connection sends its warnings to
   // `warnings`, which must outlive it; no connection is made until it is

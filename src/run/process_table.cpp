@@ -14,12 +14,27 @@ Result<const ModelStyle*> entryModelStyle(const ListItem& item, const Config& co
   return style;
 }
 
+namespace {
+
+// The table's comment from those read with the listing, for a style that
+// shows comments.
+void takeComment(TableDescription& table, std::string_view table_name, const ModelStyle& style,
+                 const Result<TableComments>* comments) {
+  if (comments && style.columnDetail() == ColumnDetail::kFull) {
+    table.Comment = commentOf(**comments, table_name);
+  }
+}
+
+}  // namespace
+
 Result<void> processTable(const ListItem& item, std::string_view table_name, const std::string& dir,
                           const Result<std::string>& path, const Config& config,
                           SchemaSource& schema, WarningSink& warnings, FileStore& files,
-                          DeclaredNames& declared, TeamKeyUse* use) {
+                          DeclaredNames& declared, TeamKeyUse* use,
+                          const Result<TableComments>* comments) {
   auto style = entryModelStyle(item, config);
   if (!style) return std::unexpected(style.error());
+  if (comments && !*comments) return std::unexpected(comments->error());
 
   // The handle is declared first so that it is closed last, after the model
   // file, on every way out.
@@ -30,16 +45,20 @@ Result<void> processTable(const ListItem& item, std::string_view table_name, con
   // be read leaves no directory and no file behind.
   auto table = (*handle)->describeTable(item.DBName, table_name, (*style)->columnDetail());
   if (!table) return std::unexpected(table.error());
+  takeComment(*table, table_name, **style, comments);
   if (use) use->tableRead(table_name, *table);
   return writeTable(item, table_name, *table, **style, dir, path, config, files, declared);
 }
 
 Result<TableDescription> readTable(const ListItem& item, std::string_view table_name,
                                    const ModelStyle& style, SchemaSource& schema,
-                                   WarningSink& warnings) {
+                                   WarningSink& warnings, const Result<TableComments>* comments) {
+  if (comments && !*comments) return std::unexpected(comments->error());
   auto handle = schema.openTable(item.Link, warnings);
   if (!handle) return std::unexpected(handle.error());
-  return (*handle)->describeTable(item.DBName, table_name, style.columnDetail());
+  auto table = (*handle)->describeTable(item.DBName, table_name, style.columnDetail());
+  if (table) takeComment(*table, table_name, style, comments);
+  return table;
 }
 
 ModelTarget entryModelTarget(const ListItem& item, const Config& config,

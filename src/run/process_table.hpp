@@ -29,17 +29,24 @@ namespace tabulon {
 // refused, or it would declare a name that another file of its directory,
 // written earlier in the run, declares (`declared` keeps those and learns
 // the names of each file written); the handle is closed last, on every path.
+//
+// `comments`, when given, are the table comments read with the entry's
+// listing: the table's comment comes from there (none when it has no entry),
+// and a failure to read them fails the table before its handle is opened.
 [[nodiscard]] Result<void> processTable(const ListItem& item, std::string_view table_name,
                                         const std::string& dir, const Result<std::string>& path,
                                         const Config& config, SchemaSource& schema,
                                         WarningSink& warnings, FileStore& files,
-                                        DeclaredNames& declared, TeamKeyUse* use = nullptr);
+                                        DeclaredNames& declared, TeamKeyUse* use = nullptr,
+                                        const Result<TableComments>* comments = nullptr);
 
 // The part of processTable that reads the table: over a handle of its own,
-// closed before returning, with the column query of `style`.
+// closed before returning, with the column query of `style`, and the
+// table's comment from `comments` as processTable takes it.
 [[nodiscard]] Result<TableDescription> readTable(const ListItem& item, std::string_view table_name,
                                                  const ModelStyle& style, SchemaSource& schema,
-                                                 WarningSink& warnings);
+                                                 WarningSink& warnings,
+                                                 const Result<TableComments>* comments);
 
 // What writeTable hands the style: the entry's package, module, constant
 // and team options, and `relations`.

@@ -125,7 +125,7 @@ void runEntryWithRelations(const ListItem& item, const std::vector<std::string_v
                            const Config& config, SchemaSource& schema, FileStore& files,
                            EntryRun& run, RunObserver& observer, WarningSink& warnings,
                            DeclaredNames& declared, TeamKeyUse& use, int jobs,
-                           EntryRelations& relations) {
+                           EntryRelations& relations, const Result<TableComments>* comments) {
   const auto style = entryModelStyle(item, config);
   if (!style) {
     for (std::string_view name : picked) {
@@ -145,7 +145,7 @@ void runEntryWithRelations(const ListItem& item, const std::vector<std::string_v
     for (const std::string& warning : pool.finish()) observer.connectionWarning(warning);
   } else {
     for (std::string_view name : picked) {
-      tables.push_back(readTable(item, name, **style, schema, warnings));
+      tables.push_back(readTable(item, name, **style, schema, warnings, comments));
     }
   }
   // A table fails when it cannot be read or rendered, or when its file
@@ -185,6 +185,25 @@ void runEntryWithRelations(const ListItem& item, const std::vector<std::string_v
   }
 }
 
+// The entry's tables. A style that shows table comments gets them with the
+// listing, once for the entry, so that no table's column query looks its
+// comment up; with --jobs the query of each batch brings its tables' own.
+// With associations, the schema's keys come with the listing too.
+Result<TableListing> listEntry(const ListItem& item, const Config& config, SchemaSource& schema,
+                               WarningSink& warnings, int jobs, bool relations,
+                               std::span<const std::string_view> only) {
+  const auto style = entryModelStyle(item, config);
+  const ListingExtras extras{
+      .Comments = jobs == 0 && style && (*style)->columnDetail() == ColumnDetail::kFull,
+      .Only = only,
+      .Keys = relations};
+  if (extras.Comments || extras.Keys)
+    return schema.getListing(item.Link, item.DBName, extras, warnings);
+  auto names = schema.getTables(item.Link, warnings);
+  if (!names) return std::unexpected(names.error());
+  return TableListing{.Names = std::move(*names)};
+}
+
 }  // namespace
 
 void runEntries(const Config& config, SchemaSource& schema, FileStore& files, RunObserver& observer,
@@ -216,49 +235,44 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
     // under a document that asks for them has no use for them.
     const bool relations_on =
         entryTeamOptions(item, config).Relations && entryStyle(item, config) == kIdiomaticStyleName;
+    const std::vector<std::string_view> only(item.Table.begin(), item.Table.end());
+    auto listing = listEntry(item, config, schema, warnings, jobs, relations_on, only);
+    if (!listing) {
+      observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = listing.error()});
+      break;
+    }
     std::optional<EntryRelations> relations;
-    Result<std::vector<std::string>> tables = std::vector<std::string>{};
-    if (relations_on) {
-      auto listed = schema.getTablesAndKeys(item.Link, item.DBName, warnings);
-      if (!listed) {
-        tables = std::unexpected(listed.error());
-      } else if (!listed->second) {
-        const Error reason{" " + listed->second.error().message};
+    if (listing->Keys) {
+      if (!*listing->Keys) {
+        const Error reason{" " + listing->Keys->error().message};
         const std::string step = "read the foreign keys of database " + quoteText(item.DBName);
         observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = reason, .Step = step});
         break;
-      } else {
-        tables = std::move(listed->first);
-        relations.emplace(
-            EntryRelations{.Schema = item.DBName, .Keys = std::move(*listed->second)});
       }
-    } else {
-      tables = schema.getTables(item.Link, warnings);
+      relations.emplace(EntryRelations{.Schema = item.DBName, .Keys = std::move(**listing->Keys)});
     }
-    if (!tables) {
-      observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = tables.error()});
-      break;
-    }
+    const std::vector<std::string>& tables = listing->Names;
     const auto later = std::span(config.DbLisit).subspan(index + 1);
-    declared.expect(item, *tables, later, config);
+    declared.expect(item, tables, later, config);
     std::vector<std::string_view> picked;
     std::vector<std::string_view> excluded;
     const auto& exclude = entryExclude(item, config);
-    for (const std::string& name : *tables) {
+    for (const std::string& name : tables) {
       if (excludesTable(exclude, name)) {
         excluded.push_back(name);
       } else if (item.Table.empty() || IsInSlice(item.Table, name)) {
         picked.push_back(name);
       }
     }
-    use.entryListed(index, *tables, picked.size());
+    use.entryListed(index, tables, picked.size());
     EntryRun run(index, item, config, observer);
+    const Result<TableComments>* comments = listing->Comments ? &*listing->Comments : nullptr;
     run.listed(picked, excluded);
     if (relations) {
       relations->Tables.assign(picked.begin(), picked.end());
       std::ranges::sort(relations->Tables);
       runEntryWithRelations(item, picked, config, schema, files, run, observer, warnings, declared,
-                            use, jobs, *relations);
+                            use, jobs, *relations, comments);
     } else if (jobs > 0) {
       runEntryWithJobs(item, picked, config, schema, files, run, observer, declared, use, jobs);
     } else {
@@ -266,7 +280,7 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
         const auto path = modelFilePath(run.dir(), name);
         run.tableDone(name, path,
                       processTable(item, name, run.dir(), path, config, schema, warnings, files,
-                                   declared, &use));
+                                   declared, &use, comments));
       }
     }
     use.entryDone();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -157,9 +158,9 @@ TEST(RunEntriesTest, KeysAreReadOnceWithTheListingAndTheirFailureStopsTheRun) {
   config.Team.Relations = true;
 
   EXPECT_EQ(world.run(config), 1);
-  EXPECT_EQ(
-      std::count(world.journal.begin(), world.journal.end(), std::string("list with keys a shop")),
-      1);
+  EXPECT_EQ(std::count(world.journal.begin(), world.journal.end(),
+                       std::string("list with comments and keys a shop")),
+            1);
   EXPECT_EQ(world.journal.back(),
             "err Failed to read the foreign keys of database \"shop\": Error 1142 (42000): "
             "SELECT command denied");
@@ -194,7 +195,8 @@ TEST(RunEntriesTest, KeysAreReadOnceWithTheListingAndTheirFailureStopsTheRun) {
         << orders;
   }
 
-  // Without the key, and in a classic entry, the listing alone.
+  // Without the key, the listing with the comments the idiomatic style
+  // shows; in a classic entry, the listing alone.
   for (const bool relations : {false, true}) {
     FakeWorld plain;
     plain.links["a"] = world.links["a"];
@@ -202,7 +204,7 @@ TEST(RunEntriesTest, KeysAreReadOnceWithTheListingAndTheirFailureStopsTheRun) {
     config.DbLisit = {entry("a")};
     if (relations) config.DbLisit[0].Style = "classic";
     EXPECT_EQ(plain.run(config), 0);
-    EXPECT_EQ(plain.journal.front(), "list a");
+    EXPECT_EQ(plain.journal.front(), relations ? "list a" : "list with comments a shop");
     EXPECT_EQ(plain.files["out/model/users.go"].find("Orders"), std::string::npos);
   }
 }
@@ -238,6 +240,54 @@ TEST(RunEntriesTest, AHandleThatCannotBeOpenedFailsItsTableOnly) {
 // worlds that exercise every kind of table failure, a refused entry, names
 // declared twice, the last writer of one path, a listing failure and many
 // tables (more than the read-ahead window).
+// A style that shows table comments gets them with the entry's listing
+// (for the tables the filter names, or all), each table its own by exact
+// name; one whose comments cannot be read fails each table before any
+// handle is opened. The classic style and --jobs list as before.
+TEST(RunEntriesTest, TableCommentsComeWithTheListing) {
+  FakeWorld world;
+  world.links["a"].tables = std::vector<std::string>{"orders", "Users", "plain"};
+  world.links["a"].comments = TableComments{{"orders", "Orders"}, {"users", "lower"}};
+  world.links["b"].tables = std::vector<std::string>{"t"};
+  world.links["b"].comments = fail("Error 1045 (28000): denied");
+  Config config{.DbLisit = {entry("a"), entry("b"), entry("a", {"plain", "x"})},
+                .OutputDir = "out",
+                .ModuleName = "example/app"};
+  for (ListItem& item : config.DbLisit) item.Style = "idiomatic";
+  config.DbLisit[1].Pkg = "failing";
+  config.DbLisit[2].Pkg = "filtered";
+  EXPECT_EQ(world.run(config), 0);  // failed tables alone leave the status 0
+  const std::vector<std::string> listings = {"list with comments a shop",
+                                             "list with comments b shop",
+                                             "list with comments a shop plain x"};
+  std::vector<std::string> seen;
+  std::ranges::copy_if(world.journal, std::back_inserter(seen),
+                       [](const std::string& line) { return line.starts_with("list"); });
+  EXPECT_EQ(seen, listings);
+  EXPECT_NE(world.files["out/model/orders.go"].find("\n// Orders\ntype Orders struct"),
+            std::string::npos)
+      << world.files["out/model/orders.go"];
+  EXPECT_NE(world.files["out/model/users.go"].find("// Users is a row of table Users.\ntype"),
+            std::string::npos)
+      << world.files["out/model/users.go"];
+  EXPECT_EQ(std::ranges::count(world.journal, std::string("open b")), 0);
+  EXPECT_EQ(
+      std::ranges::count(world.journal, std::string("err Failed to generate model for table t: "
+                                                    "Error 1045 (28000): denied")),
+      1);
+  EXPECT_TRUE(world.files.contains("out/filtered/plain.go"));
+
+  for (const auto& [style, jobs] : {std::pair{"", 0}, std::pair{"idiomatic", 2}}) {
+    FakeWorld again;
+    again.links = world.links;
+    Config other = config;
+    other.DbLisit.resize(1);
+    other.DbLisit[0].Style = style;
+    again.run(other, jobs);
+    EXPECT_EQ(again.journal.front(), "list a") << style << jobs;
+  }
+}
+
 TEST(RunEntriesWithJobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
   struct Scenario {
     const char* name;

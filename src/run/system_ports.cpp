@@ -89,11 +89,10 @@ Result<std::vector<std::string>> MysqlSchemaSource::getTables(std::string_view l
   return tabulon::getTables(link, warnings);
 }
 
-Result<std::pair<std::vector<std::string>, Result<SchemaKeys>>> MysqlSchemaSource::getTablesAndKeys(
-    std::string_view link, std::string_view keys_schema, WarningSink& warnings) {
-  auto listed = tabulon::getTablesAndKeys(link, keys_schema, warnings);
-  if (!listed) return std::unexpected(listed.error());
-  return std::pair{std::move(listed->Tables), std::move(listed->Keys)};
+Result<TableListing> MysqlSchemaSource::getListing(std::string_view link, std::string_view db_name,
+                                                   const ListingExtras& extras,
+                                                   WarningSink& warnings) {
+  return tabulon::getTableListing(link, db_name, extras, warnings);
 }
 
 Result<std::unique_ptr<TableHandle>> MysqlSchemaSource::openTable(std::string_view link,

@@ -11,8 +11,8 @@ namespace tabulon {
 class MysqlSchemaSource final : public SchemaSource {
  public:
   Result<std::vector<std::string>> getTables(std::string_view link, WarningSink& warnings) override;
-  Result<std::pair<std::vector<std::string>, Result<SchemaKeys>>> getTablesAndKeys(
-      std::string_view link, std::string_view keys_schema, WarningSink& warnings) override;
+  Result<TableListing> getListing(std::string_view link, std::string_view db_name,
+                                  const ListingExtras& extras, WarningSink& warnings) override;
   Result<std::unique_ptr<TableHandle>> openTable(std::string_view link,
                                                  WarningSink& warnings) override;
   Result<std::unique_ptr<ColumnReader>> openReader(std::string_view link,

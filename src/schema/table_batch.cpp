@@ -1,7 +1,6 @@
 #include "schema/table_batch.hpp"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <optional>
 #include <unordered_map>
@@ -21,6 +20,12 @@ constexpr std::string_view kFullSelect =
     "INFORMATION_SCHEMA.COLUMNS ";
 constexpr std::string_view kCommentSelect =
     "SELECT TABLE_NAME, TABLE_COMMENT FROM INFORMATION_SCHEMA.TABLES ";
+// A table's comment as a row of kFullSelect's shape: no ORDINAL_POSITION,
+// which every column row has, then TABLE_COMMENT where a column row has
+// COLUMN_NAME.
+constexpr std::string_view kCommentRowSelect =
+    "SELECT TABLE_NAME, NULL, TABLE_COMMENT, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL "
+    "FROM INFORMATION_SCHEMA.TABLES ";
 
 // Values in front of the single-table query's values in a column row.
 constexpr std::size_t kRouting = 2;
@@ -57,15 +62,15 @@ Error routingError(std::size_t index, std::string_view name) {
 struct PendingTable {
   std::vector<std::pair<long long, ColumnInfo>> columns;  // with ORDINAL_POSITION
   std::optional<Error> failed;                            // the first row that failed
-  std::string comment;
-  std::optional<std::string> comment_text;  // TABLE_COMMENT; nullopt for NULL or no row
+  std::string comment;                                    // TABLE_COMMENT; empty for NULL
   std::string version;
 };
 
 }  // namespace
 
 std::string batchColumnsQuery(std::size_t count, ColumnDetail detail) {
-  return forTables(detail == ColumnDetail::kClassic ? kClassicSelect : kFullSelect, count);
+  if (detail == ColumnDetail::kClassic) return forTables(kClassicSelect, count);
+  return forTables(kFullSelect, count) + " UNION ALL " + forTables(kCommentRowSelect, count);
 }
 
 std::string batchCommentsQuery(std::size_t count) { return forTables(kCommentSelect, count); }
@@ -79,7 +84,6 @@ Result<std::vector<Result<TableDescription>>> describeTables(
   position.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) position.emplace(names[i], i);
   std::vector<PendingTable> pending(names.size());
-  const std::vector<std::string_view> params = tableParams(db_name, names);
   // The table a row belongs to, by its exact name; none for a row of a
   // table whose name only compares equal to one of the batch (the server
   // compares names without regard to case), which is left out.
@@ -89,15 +93,12 @@ Result<std::vector<Result<TableDescription>>> describeTables(
     return it == position.end() ? nullptr : &pending[it->second];
   };
 
+  std::vector<std::string_view> params = tableParams(db_name, names);
+  // kFull's second part, the comments, takes the same values again.
   if (detail == ColumnDetail::kFull) {
-    auto read =
-        db.queryWithParams(batchCommentsQuery(names.size()), params, [&](Row row) -> Result<void> {
-          auto table = route(row, "TABLE_NAME");
-          if (!table) return std::unexpected(table.error());
-          if (*table && row[1]) (*table)->comment_text = *row[1];
-          return {};
-        });
-    if (!read) return std::unexpected(read.error());
+    const std::size_t once = params.size();
+    params.reserve(2 * once);
+    for (std::size_t i = 0; i < once; ++i) params.push_back(params[i]);
   }
 
   const std::size_t width = kRouting + kClassicValues + (detail == ColumnDetail::kFull ? 2 : 0);
@@ -110,6 +111,10 @@ Result<std::vector<Result<TableDescription>>> describeTables(
         auto table = route(row, "TABLE_NAME");
         if (!table) return std::unexpected(table.error());
         if (!*table || (*table)->failed) return {};
+        if (detail == ColumnDetail::kFull && !row[1]) {  // the table's comment
+          if (row[kRouting]) (*table)->comment = *row[kRouting];
+          return {};
+        }
         long long ordinal = 0;
         if (!row[1] ||
             std::from_chars(row[1]->data(), row[1]->data() + row[1]->size(), ordinal).ec !=
@@ -117,18 +122,9 @@ Result<std::vector<Result<TableDescription>>> describeTables(
           return std::unexpected(routingError(1, "ORDINAL_POSITION"));
         }
         PendingTable& t = **table;
-        Result<ColumnInfo> column;
-        if (detail == ColumnDetail::kClassic) {
-          column = scanColumnInfo(row.subspan(kRouting));
-        } else {
-          // The single-table row: the seven values, COLUMN_TYPE, the
-          // table's comment, VERSION().
-          std::array<std::optional<std::string_view>, 10> full;
-          std::copy_n(row.begin() + kRouting, 8, full.begin());
-          if (t.comment_text) full[8] = *t.comment_text;
-          full[9] = row[kRouting + 8];
-          column = scanFullColumnInfo(full, t.comment, t.version);
-        }
+        Result<ColumnInfo> column = detail == ColumnDetail::kClassic
+                                        ? scanColumnInfo(row.subspan(kRouting))
+                                        : scanFullColumnInfo(row.subspan(kRouting), t.version);
         if (!column) {
           t.failed = column.error();
           t.columns.clear();

@@ -8,12 +8,12 @@
 namespace tabulon {
 namespace {
 
-constexpr std::array<std::string_view, 10> kFullSelectList = {
-    "COLUMN_NAME",    "DATA_TYPE", "IS_NULLABLE", "COLUMN_KEY",    "COLUMN_DEFAULT",
-    "COLUMN_COMMENT", "EXTRA",     "COLUMN_TYPE", "TABLE_COMMENT", "VERSION()",
+constexpr std::array<std::string_view, 9> kFullSelectList = {
+    "COLUMN_NAME",    "DATA_TYPE", "IS_NULLABLE", "COLUMN_KEY", "COLUMN_DEFAULT",
+    "COLUMN_COMMENT", "EXTRA",     "COLUMN_TYPE", "VERSION()",
 };
 constexpr std::size_t kDefaultIndex = 4;
-constexpr std::size_t kTableCommentIndex = 8;
+constexpr std::size_t kVersionIndex = 8;
 
 // Reads the decimal number at the front of `text` and the "." after it.
 bool readVersionPart(std::string_view& text, int& part) {
@@ -38,21 +38,20 @@ DefaultSpelling defaultSpellingOf(std::string_view version) {
   return quoted ? DefaultSpelling::kSqlLiteral : DefaultSpelling::kValue;
 }
 
-Result<ColumnInfo> scanFullColumnInfo(Row row, std::string& comment, std::string& version) {
+Result<ColumnInfo> scanFullColumnInfo(Row row, std::string& version) {
   if (row.size() != kFullSelectList.size()) {
     return fail("sql: expected " + std::to_string(row.size()) +
                 " destination arguments in Scan, not " + std::to_string(kFullSelectList.size()));
   }
   for (std::size_t i = 0; i < row.size(); ++i) {
-    if (row[i] || i == kDefaultIndex || i == kTableCommentIndex) continue;
+    if (row[i] || i == kDefaultIndex) continue;
     return fail("sql: Scan error on column index " + std::to_string(i) + ", name \"" +
                 std::string(kFullSelectList[i]) + "\": converting NULL to string is unsupported");
   }
   auto column = scanColumnInfo(row.first(7));
   if (!column) return column;
   column->ColumnType = std::string(*row[7]);
-  comment = std::string(row[kTableCommentIndex].value_or(std::string_view()));
-  version = std::string(*row[9]);
+  version = std::string(*row[kVersionIndex]);
   return column;
 }
 
@@ -68,10 +67,10 @@ Result<TableDescription> describe(Database& db, std::string_view db_name,
     table.Columns = std::move(*columns);
     return table;
   }
-  const std::array<std::string_view, 4> params = {db_name, table_name, db_name, table_name};
+  const std::array<std::string_view, 2> params = {db_name, table_name};
   std::string version;
   const RowSink on_row = [&](Row row) -> Result<void> {
-    auto column = scanFullColumnInfo(row, table.Comment, version);
+    auto column = scanFullColumnInfo(row, version);
     if (!column) return std::unexpected(column.error());
     table.Columns.push_back(std::move(*column));
     return {};

@@ -35,16 +35,15 @@ struct TableDescription {
 };
 
 // The query of ColumnDetail::kFull, with the schema and the table name bound
-// as parameters twice (first for the table comment, then for the columns):
-// the seven values of kColumnsQuery in the same order, then COLUMN_TYPE,
-// TABLE_COMMENT and VERSION(). The comment comes from a subquery rather
-// than a join, which would make the server compare the two tables' names
-// without regard to case (tables "ID" and "id" would share columns) and
-// costs it a temporary table per query.
+// as parameters: the seven values of kColumnsQuery in the same order, then
+// COLUMN_TYPE and VERSION(). The table's comment is not among them: a
+// subquery per table costs the server a lookup in INFORMATION_SCHEMA.TABLES
+// for every table, and a join would make it compare the two tables' names
+// without regard to case (tables "ID" and "id" would share columns); the
+// comments of many tables are read at once instead (table_comments.hpp).
 inline constexpr std::string_view kFullColumnsQuery =
     "SELECT COLUMN_NAME, DATA_TYPE, IS_NULLABLE, COLUMN_KEY, COLUMN_DEFAULT, COLUMN_COMMENT, "
-    "EXTRA, COLUMN_TYPE, (SELECT TABLE_COMMENT FROM INFORMATION_SCHEMA.TABLES "
-    "WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?), VERSION() "
+    "EXTRA, COLUMN_TYPE, VERSION() "
     "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? "
     "ORDER BY ORDINAL_POSITION";
 
@@ -53,15 +52,14 @@ inline constexpr std::string_view kFullColumnsQuery =
 DefaultSpelling defaultSpellingOf(std::string_view version);
 
 // One row of kFullColumnsQuery. A NULL fails as in scanColumnInfo (with the
-// index and name of the column), except in COLUMN_DEFAULT and TABLE_COMMENT
-// (MySQL reports none for some tables), which read as no default and an
-// empty comment. `comment` and `version` receive the last two values.
-[[nodiscard]] Result<ColumnInfo> scanFullColumnInfo(Row row, std::string& comment,
-                                                    std::string& version);
+// index and name of the column), except in COLUMN_DEFAULT, which reads as no
+// default. `version` receives the last value.
+[[nodiscard]] Result<ColumnInfo> scanFullColumnInfo(Row row, std::string& version);
 
-// The table as `detail` says: kClassic runs getColumns and leaves Comment
-// empty; kFull runs kFullColumnsQuery. Zero rows is no error. Fails as
-// getColumns does; the handle stays open.
+// The table as `detail` says: kClassic runs getColumns; kFull runs
+// kFullColumnsQuery. Comment is left empty either way: the caller reads the
+// comments of its tables at once (getTableComments). Zero rows is no error.
+// Fails as getColumns does; the handle stays open.
 [[nodiscard]] Result<TableDescription> describeTable(Database& db, std::string_view db_name,
                                                      std::string_view table_name,
                                                      ColumnDetail detail);

@@ -24,13 +24,16 @@ Result<std::vector<std::string>> getTables(std::string_view link, WarningSink& w
   return listTables(*db);
 }
 
-Result<TablesAndKeys> getTablesAndKeys(std::string_view link, std::string_view keys_schema,
-                                       WarningSink& warnings) {
+Result<TableListing> getTableListing(std::string_view link, std::string_view db_name,
+                                     const ListingExtras& extras, WarningSink& warnings) {
   auto db = openDatabase(link, warnings);
   if (!db) return std::unexpected(db.error());
-  auto tables = listTables(*db);
-  if (!tables) return std::unexpected(tables.error());
-  return TablesAndKeys{std::move(*tables), readSchemaKeys(*db, keys_schema)};
+  auto names = listTables(*db);
+  if (!names) return std::unexpected(names.error());
+  TableListing listing{.Names = std::move(*names)};
+  if (extras.Comments) listing.Comments = getTableComments(*db, db_name, extras.Only);
+  if (extras.Keys) listing.Keys = readSchemaKeys(*db, db_name);
+  return listing;
 }
 
 }  // namespace tabulon

@@ -1,7 +1,10 @@
-// The table listing of one database entry.
+// The table listing of one database entry, with what is read once for the
+// whole entry over the listing's connection.
 #ifndef TABULON_SCHEMA_TABLES_HPP_
 #define TABULON_SCHEMA_TABLES_HPP_
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "error.hpp"
 #include "mysql/warning_sink.hpp"
 #include "schema/schema_keys.hpp"
+#include "schema/table_comments.hpp"
 
 namespace tabulon {
 
@@ -18,16 +22,33 @@ namespace tabulon {
 [[nodiscard]] Result<std::vector<std::string>> getTables(std::string_view link,
                                                          WarningSink& warnings);
 
-// What getTables gives, and the keys of schema `keys_schema` read after the
-// listing on the same connection (see readSchemaKeys). A failure of the
-// listing is the outer error; one of the keys alone is Keys's.
-struct TablesAndKeys {
-  std::vector<std::string> Tables;
-  Result<SchemaKeys> Keys;
+// What an entry's listing reads besides the names, each in one more round
+// trip over the same handle.
+struct ListingExtras {
+  // The comments of the tables `Only` names, or of all of them when it is
+  // empty (getTableComments).
+  bool Comments = false;
+  std::span<const std::string_view> Only = {};
+  // The schema's foreign keys (readSchemaKeys).
+  bool Keys = false;
 };
-[[nodiscard]] Result<TablesAndKeys> getTablesAndKeys(std::string_view link,
-                                                     std::string_view keys_schema,
-                                                     WarningSink& warnings);
+
+// An entry's listing.
+struct TableListing {
+  std::vector<std::string> Names = {};  // in the server's order
+  // The comments, or why they could not be read (which fails the tables
+  // that need them, not the listing); none when they were not asked for.
+  std::optional<Result<TableComments>> Comments = {};
+  // The keys, or why they could not be read; none when not asked for.
+  std::optional<Result<SchemaKeys>> Keys = {};
+};
+
+// getTables, then, over the same handle and no other connection, what
+// `extras` asks for of schema `db_name`. Fails as getTables does; a failure
+// of an extra is that member's.
+[[nodiscard]] Result<TableListing> getTableListing(std::string_view link, std::string_view db_name,
+                                                   const ListingExtras& extras,
+                                                   WarningSink& warnings);
 
 }  // namespace tabulon
 

@@ -296,6 +296,7 @@ void FakeMysqlServer::serve() {
     }
     current_fd_ = -1;
     close(fd);
+    ++closed_;
   }
 }
 
@@ -395,6 +396,7 @@ void FakeMysqlServer::answerQueries(Channel& channel) {
   constexpr char kQuit = 0x01, kQuery = 0x03, kPrepare = 0x16, kExecute = 0x17, kClose = 0x19;
   std::string in;
   unsigned char seq = 0;
+  int answered = 0;
   while (channel.readPacket(in, seq)) {
     if (in.empty() || in[0] == kQuit) return;
     if (in[0] == kClose) continue;  // no answer
@@ -402,6 +404,15 @@ void FakeMysqlServer::answerQueries(Channel& channel) {
       prepareStatement(channel, in);
     } else if (in[0] == kQuery || in[0] == kExecute) {
       if (!answerStatement(channel, in[0] == kExecute)) return;
+      if (++answered == script_.reset_after_statements) {
+        // Closing with a zero linger time sends a reset instead of a FIN;
+        // first the client is given time to read the answer, which a reset
+        // would discard.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const linger reset{.l_onoff = 1, .l_linger = 0};
+        setsockopt(channel.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        return;
+      }
     } else {
       channel.writePacket(std::string("\xff\x17\x04#HY000unsupported", 18), 1);
     }

@@ -50,6 +50,10 @@ struct FakeScript {
   // kRows: a result of `rows` (text values, nullopt for NULL), as wide as
   // its first row; a statement prepares with that many result columns.
   OnQuery on_query = OnQuery::kAnswer;
+  // When above 0: a tenth of a second after it has answered that many
+  // statements, the server resets the connection (no orderly close), so
+  // that the client's next write is refused by its own socket.
+  int reset_after_statements = 0;
   std::vector<std::vector<std::optional<std::string>>> rows = {};
   std::string query_answer = "1";
   std::uint64_t column_count = 0;
@@ -111,6 +115,8 @@ class FakeMysqlServer {
   std::vector<std::pair<std::string, std::string>> loginAttributes();
   // Connections accepted so far.
   int connections() const { return connections_.load(); }
+  // Connections the server has closed so far.
+  int closed() const { return closed_.load(); }
   // Drains done so far (see FakeScript::drain_times).
   int drains() const { return drains_.load(); }
 
@@ -131,6 +137,7 @@ class FakeMysqlServer {
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
   std::atomic<int> drains_{0};
+  std::atomic<int> closed_{0};
   std::atomic<int> current_fd_{-1};
   std::mutex mutex_;
   std::string received_;

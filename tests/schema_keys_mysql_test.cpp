@@ -2,30 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "support/recorded_warnings.hpp"
 #include "support/sandbox.hpp"
+#include "support/sandbox_database.hpp"
 
 namespace tabulon {
 namespace {
 
 using testing::createDatabase;
 using testing::sandbox;
+using testing::sandboxDatabase;
 using testing::testDb;
-
-testing::RecordedWarnings& warnings() {
-  static testing::RecordedWarnings recorded;
-  return recorded;
-}
-
-Database sandboxDatabase(const std::string& db) {
-  LinkSettings s;
-  s.User = sandbox()->user;
-  s.Password = sandbox()->password;
-  s.Network = "unix";
-  s.Address = sandbox()->socket;
-  s.DatabaseName = db;
-  return Database(std::move(s), warnings());
-}
 
 std::string keyText(const ForeignKey& k) {
   std::string out = k.Table + "." + k.Name + " (";

@@ -1,6 +1,7 @@
 #include "model/idiomatic_relations.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <set>
 
 #include "model/go_names.hpp"
@@ -11,6 +12,14 @@
 
 namespace tabulon {
 namespace {
+
+// The pieces one after another, appended piece by piece: GCC 12 at -O3
+// misreads "literal" + text as an overlapping copy.
+std::string concat(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (const std::string_view piece : pieces) out.append(piece);
+  return out;
+}
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
   std::string out;
@@ -60,15 +69,15 @@ class Builder {
     for (const ForeignKey& key : relations_.Keys.ForeignKeys) {
       if (key.Table != table_) continue;
       if (std::string why = unusable(key); !why.empty()) {
-        out_.Notes.push_back("Foreign key " + key.Name + " (" + joined(key.Columns, ", ") +
-                             ") references " + key.ReferencedSchema + "." + key.ReferencedTable +
-                             " (" + joined(key.ReferencedColumns, ", ") + "): no field, " + why +
-                             ".");
+        out_.Notes.push_back(
+            concat({"Foreign key ", key.Name, " (", joined(key.Columns, ", "), ") references ",
+                    key.ReferencedSchema, ".", key.ReferencedTable, " (",
+                    joined(key.ReferencedColumns, ", "), "): no field, ", why, "."}));
         continue;
       }
-      add(belongsName(key), "*" + structOf(key.ReferencedTable),
-          "foreignKey:" + fieldsOf(key.Table, key.Columns) + ";references:" +
-              fieldsOf(key.ReferencedTable, key.ReferencedColumns) + ";belongsTo:true",
+      add(belongsName(key), concat({"*", structOf(key.ReferencedTable)}),
+          concat({"foreignKey:", fieldsOf(key.Table, key.Columns), ";references:",
+                  fieldsOf(key.ReferencedTable, key.ReferencedColumns), ";belongsTo:true"}),
           keyComment(key));
     }
     for (const ForeignKey& key : relations_.Keys.ForeignKeys) {
@@ -80,25 +89,25 @@ class Builder {
       std::string name = self     ? std::string("Children")
                          : unique ? structOf(key.Table)
                                   : tableWords(key.Table);
-      if (keysBetween(key.Table, table_) > 1) name += "By" + belongsName(key);
-      add(name, (unique ? "*" : "[]") + structOf(key.Table),
-          "foreignKey:" + fieldsOf(key.Table, key.Columns) +
-              ";references:" + fieldsOf(table_, key.ReferencedColumns),
+      if (keysBetween(key.Table, table_) > 1) name.append("By").append(belongsName(key));
+      add(name, concat({unique ? "*" : "[]", structOf(key.Table)}),
+          concat({"foreignKey:", fieldsOf(key.Table, key.Columns),
+                  ";references:", fieldsOf(table_, key.ReferencedColumns)}),
           keyComment(key));
     }
     for (const auto& [own, other] : joins) {
       if (own->ReferencedTable != table_) continue;
       const bool self = other->ReferencedTable == table_;
-      std::string name = self ? tableWords(own->Table) + "By" + belongsName(*own)
+      std::string name = self ? concat({tableWords(own->Table), "By", belongsName(*own)})
                               : tableWords(other->ReferencedTable);
       std::string tag = "many2many:";
       appendGormSettingValue(tag, own->Table);
-      tag += ";foreignKey:" + fieldsOf(table_, own->ReferencedColumns) +
-             ";joinForeignKey:" + joined(own->Columns, ",") +
-             ";references:" + fieldsOf(other->ReferencedTable, other->ReferencedColumns) +
-             ";joinReferences:" + joined(other->Columns, ",");
-      add(name, "[]" + structOf(other->ReferencedTable), tag,
-          "through " + own->Table + " (" + own->Name + ", " + other->Name + ")");
+      tag += concat({";foreignKey:", fieldsOf(table_, own->ReferencedColumns),
+                     ";joinForeignKey:", joined(own->Columns, ","),
+                     ";references:", fieldsOf(other->ReferencedTable, other->ReferencedColumns),
+                     ";joinReferences:", joined(other->Columns, ",")});
+      add(name, concat({"[]", structOf(other->ReferencedTable)}), tag,
+          concat({"through ", own->Table, " (", own->Name, ", ", other->Name, ")"}));
     }
     return std::move(out_);
   }
@@ -242,8 +251,8 @@ class Builder {
   }
 
   static std::string keyComment(const ForeignKey& key) {
-    return "foreign key " + key.Name + " (on delete " + key.DeleteRule + ", on update " +
-           key.UpdateRule + ")";
+    return concat({"foreign key ", key.Name, " (on delete ", key.DeleteRule, ", on update ",
+                   key.UpdateRule, ")"});
   }
 
   void add(const std::string& base, std::string type, std::string tag, std::string comment) {

@@ -108,5 +108,38 @@ TEST(DeclaredNamesTest, NamesAreJudgedInThePackageTheRunLeaves) {
   EXPECT_EQ(world.printed(), want);
 }
 
+// A, A__ and a all declare A. a takes a.go over from A, so A__ cannot count
+// on a.go being gone: a would clash with it and keep A's model beside it.
+// A__ fails instead, naming the table whose model a.go will hold.
+TEST(DeclaredNamesTest, ALaterRewriteCountsWithTheNamesItWillDeclare) {
+  for (const std::string_view style : {"classic", "idiomatic"}) {
+    for (const bool entries : {false, true}) {
+      for (const int jobs : {0, 2}) {
+        FakeWorld world;
+        const std::vector<std::string> order = {"A", "A__", "a"};
+        world.links["a"].tables = order;
+        Config config{.DbLisit = {},
+                      .OutputDir = "out",
+                      .ModuleName = "example/app",
+                      .Style = std::string(style)};
+        if (entries) {
+          for (const std::string& table : order) config.DbLisit.push_back(entry("a", {table}));
+        } else {
+          config.DbLisit.push_back(entry("a"));
+        }
+        EXPECT_EQ(world.run(config, jobs), 0);
+        const Journal want = {
+            generated("A"),
+            failed("A__", R"(tables "a" and "A__" both declare A in out/model)"),
+            generated("a"),
+        };
+        EXPECT_EQ(world.printed(), want) << style << " " << entries << " " << jobs;
+        EXPECT_EQ(world.files.size(), 1u);
+        EXPECT_NE(world.files["out/model/a.go"].find("\"a\""), std::string::npos);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tabulon

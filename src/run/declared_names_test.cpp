@@ -141,5 +141,25 @@ TEST(DeclaredNamesTest, ALaterRewriteCountsWithTheNamesItWillDeclare) {
   }
 }
 
+// UserInfo's own file is taken over by user_info, whose names differ, and
+// user_info would clash with user-info: UserInfo's model may be what stays in
+// the file, so it is judged, and clashes with userinfo's.
+TEST(DeclaredNamesTest, ATableWhoseFileALaterTableMayNotTakeOverIsJudged) {
+  FakeWorld world;
+  world.links["a"].tables =
+      std::vector<std::string>{"userinfo", "user-info", "UserInfo", "user_info"};
+  const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
+  EXPECT_EQ(world.run(config), 0);
+  const Journal want = {
+      generated("userinfo"),
+      generated("user-info"),
+      failed("UserInfo", R"(tables "userinfo" and "UserInfo" both declare Userinfo in out/model)"),
+      failed("user_info",
+             R"(tables "user-info" and "user_info" both declare UserInfo in out/model)"),
+  };
+  EXPECT_EQ(world.printed(), want);
+  EXPECT_FALSE(world.files.contains("out/model/user_info.go"));
+}
+
 }  // namespace
 }  // namespace tabulon

@@ -94,11 +94,11 @@ Result<void> DeclaredNames::checkNames(const PackageFiles& package, const std::s
   // the package with it; otherwise this model may be what stays.
   if (const auto own = place ? planned_.rewriteAfter(*place, key, table) : std::nullopt) {
     if (std::ranges::is_permutation(own->Names, names) ||
-        !clashIn(package, key, file, own->Place, own->Names)) {
+        !clashIn(package, key, file, place, own->Names, false)) {
       return {};
     }
   }
-  if (const auto clash = clashIn(package, key, file, place, names)) {
+  if (const auto clash = clashIn(package, key, file, place, names, true)) {
     return fail("tables " + quoteText(clash->Table) + " and " + quoteText(table) +
                 " both declare " + clash->Name + " in " + dir);
   }
@@ -109,10 +109,15 @@ Result<void> DeclaredNames::checkNames(const PackageFiles& package, const std::s
 // package the run leaves: when they clash with `names`, the table that
 // declares `names` is refused, so that the later one can still replace the
 // file (which would otherwise keep names the first table was let in
-// beside).
-std::optional<DeclaredNames::Clash> DeclaredNames::clashIn(
-    const PackageFiles& package, const std::string& key, std::uint64_t file,
-    std::optional<std::uint32_t> place, std::span<const std::string> names) const {
+// beside). When they do not, the file stops counting if the later table
+// would be let into the package as it stands (judged once, without judging
+// the tables that it counts on in turn); otherwise it counts as it is.
+std::optional<DeclaredNames::Clash> DeclaredNames::clashIn(const PackageFiles& package,
+                                                           const std::string& key,
+                                                           std::uint64_t file,
+                                                           std::optional<std::uint32_t> place,
+                                                           std::span<const std::string> names,
+                                                           bool judge_rewrites) const {
   std::optional<Clash> future;
   const auto counts = [&](std::string_view other) {
     const auto rewrite = place ? planned_.rewriteAfter(*place, key, other) : std::nullopt;
@@ -123,7 +128,10 @@ std::optional<DeclaredNames::Clash> DeclaredNames::clashIn(
         return true;
       }
     }
-    return false;
+    if (!judge_rewrites) return false;
+    const auto rewritten = modelFileName(other);
+    return !rewritten ||
+           clashIn(package, key, fileKey(*rewritten), place, rewrite->Names, false).has_value();
   };
   for (const std::string& name : names) {
     for (const std::string_view other_struct : structsDeclaringInAnyStyle(name)) {

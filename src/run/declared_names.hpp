@@ -43,7 +43,8 @@ class DeclaredNames {
   // Tables with one snake-case name share their file: the later one takes
   // it over. The names are judged against the package as the run will leave
   // it: a file that a later table of the plan takes over counts with the
-  // names that table will declare (the table is named in the message), and
+  // names that table will declare (the table is named in the message), or
+  // as it is when that table would be refused in the package as it stands;
   // a table whose own file a later table takes over is not judged when that
   // table declares the same names or would be let into the package as it
   // stands.
@@ -71,13 +72,15 @@ class DeclaredNames {
                                         const ModelStyle& style,
                                         std::string_view struct_name) const;
 
-  // The first of `names`, declared by a file other than the one keyed
-  // `file` in the package keyed `key`, that some file of the package the run
-  // leaves declares too, judged for the table at `place` in the plan (every
-  // file counts as it is when it has none).
+  // The first of `names` that a file of the package keyed `key` other than
+  // the one keyed `file` declares too, in the package as the run leaves it
+  // after the table at `place` in the plan (every file counts as it is when
+  // it has none). With `judge_rewrites`, a file taken over later counts as
+  // it is when the table taking it over would itself be refused now.
   [[nodiscard]] std::optional<Clash> clashIn(const PackageFiles& package, const std::string& key,
                                              std::uint64_t file, std::optional<std::uint32_t> place,
-                                             std::span<const std::string> names) const;
+                                             std::span<const std::string> names,
+                                             bool judge_rewrites) const;
 
   // By directory, normalized (packageKey).
   std::map<std::string, PackageFiles, std::less<>> by_dir_;

@@ -141,24 +141,38 @@ TEST(DeclaredNamesTest, ALaterRewriteCountsWithTheNamesItWillDeclare) {
   }
 }
 
-// UserInfo's own file is taken over by user_info, whose names differ, and
-// user_info would clash with user-info: UserInfo's model may be what stays in
-// the file, so it is judged, and clashes with userinfo's.
-TEST(DeclaredNamesTest, ATableWhoseFileALaterTableMayNotTakeOverIsJudged) {
-  FakeWorld world;
-  world.links["a"].tables =
-      std::vector<std::string>{"userinfo", "user-info", "UserInfo", "user_info"};
-  const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
-  EXPECT_EQ(world.run(config), 0);
-  const Journal want = {
-      generated("userinfo"),
-      generated("user-info"),
-      failed("UserInfo", R"(tables "userinfo" and "UserInfo" both declare Userinfo in out/model)"),
-      failed("user_info",
-             R"(tables "user-info" and "user_info" both declare UserInfo in out/model)"),
+// user_info takes user_info.go over from UserInfo with other names, but
+// would clash with user-info: what UserInfo leaves in the file may stay, so
+// neither UserInfo nor a table clashing with it counts on the file going.
+TEST(DeclaredNamesTest, AFileWhoseLaterTableWouldBeRefusedCountsAsItIs) {
+  struct Case {
+    std::vector<std::string> order;
+    Journal want;
   };
-  EXPECT_EQ(world.printed(), want);
-  EXPECT_FALSE(world.files.contains("out/model/user_info.go"));
+  const std::string user_info_fails = failed(
+      "user_info", R"(tables "user-info" and "user_info" both declare UserInfo in out/model)");
+  const std::vector<Case> cases = {
+      // UserInfo is judged, though a later table takes its file over.
+      {{"userinfo", "user-info", "UserInfo", "user_info"},
+       {generated("userinfo"), generated("user-info"),
+        failed("UserInfo",
+               R"(tables "userinfo" and "UserInfo" both declare Userinfo in out/model)"),
+        user_info_fails}},
+      // userinfo is judged against UserInfo's file as it is.
+      {{"user-info", "UserInfo", "userinfo", "user_info"},
+       {generated("user-info"), generated("UserInfo"),
+        failed("userinfo",
+               R"(tables "UserInfo" and "userinfo" both declare Userinfo in out/model)"),
+        user_info_fails}},
+  };
+  for (const Case& c : cases) {
+    FakeWorld world;
+    world.links["a"].tables = c.order;
+    const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
+    EXPECT_EQ(world.run(config), 0);
+    EXPECT_EQ(world.printed(), c.want) << c.order[0];
+    EXPECT_EQ(world.files.size(), 2u) << c.order[0];
+  }
 }
 
 }  // namespace

@@ -88,7 +88,6 @@ std::optional<PlannedModel> PlannedWrites::rewriteAfter(std::uint32_t place,
   const EntryModels& models = entries_[last->Entry];
   return PlannedModel{
       .Table = last->Table,
-      .Place = last->Place,
       .Names = models.Style->declaredNames(models.Style->structNameOf(last->Table, models.Target))};
 }
 

@@ -25,8 +25,7 @@ std::string packageKey(const std::string& dir);
 
 // A table the plan writes later, and the names its model will declare.
 struct PlannedModel {
-  std::string_view Table;
-  std::uint32_t Place = 0;  // its place in the plan
+  std::string_view Table;  // into the plan, until its next expect
   std::vector<std::string> Names;
 };
 

@@ -115,5 +115,28 @@ TEST(FileNamesTest, DeclaredNamesAreJudgedInThePackageTheRunLeaves) {
   expectThePackageBuilds(dir, files);
 }
 
+// A, A__ and a all declare A, and a takes a.go over from A: A__ fails, for
+// a would clash with it and leave A's model beside it.
+TEST(FileNamesTest, ATableThatALaterRewriteWouldClashWithFails) {
+  const Sandbox* s = sandbox();
+  ASSERT_NE(s, nullptr);
+  const std::string db = testDb("later_rewrite");
+  createDatabase(db,
+                 "CREATE TABLE A (id INT); CREATE TABLE A__ (id INT); CREATE TABLE a (id INT);");
+  for (const std::string style : {"classic", "idiomatic"}) {
+    SCOPED_TRACE(style);
+    TempDir dir;
+    writeFile(dir.path() + "/tabulon.json",
+              R"({"style": ")" + style + "\", " + singleEntryConfig(s->tcpLink(db), db).substr(1));
+    const RunResult r = runTabulon(dir.path());
+    EXPECT_EQ(r.out, generatedLines(db, {"A", "a"}));
+    EXPECT_EQ(stripTimestamps(r.err),
+              failedLine("A__", R"(tables "a" and "A__" both declare A in out/model)"));
+    const std::map<std::string, std::string> files = modelFiles(dir.path());
+    ASSERT_EQ(files.size(), 1u);
+    expectThePackageBuilds(dir, files);
+  }
+}
+
 }  // namespace
 }  // namespace tabulon::testing

@@ -22,6 +22,9 @@ class ClassicStyle final : public StylePipeline<ClassicModel> {
   std::string_view name() const override { return kClassicStyleName; }
   ColumnDetail columnDetail() const override { return ColumnDetail::kClassic; }
 
+  std::string structNameOf(std::string_view table_name, const ModelTarget&) const override {
+    return classicStructName(table_name);
+  }
   std::vector<std::string> declaredNames(std::string_view struct_name) const override {
     return packageLevelNames(struct_name);
   }

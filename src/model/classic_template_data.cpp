@@ -17,13 +17,15 @@ std::string goName(std::string_view name) {
 
 }  // namespace
 
+std::string classicStructName(std::string_view tableName) { return goName(tableName); }
+
 ModelTemplateData prepareTemplateData(std::string_view tableName,
                                       const std::vector<ColumnInfo>& columns,
                                       const ModelTarget& target) {
   ModelTemplateData data;
   data.PackageName = target.PackageName;
   data.TableName = std::string(tableName);
-  data.StructName = goName(tableName);
+  data.StructName = classicStructName(tableName);
   data.Const = target.Const;
 
   bool uses_time = false;

@@ -2,6 +2,7 @@
 #ifndef TABULON_MODEL_CLASSIC_TEMPLATE_DATA_HPP_
 #define TABULON_MODEL_CLASSIC_TEMPLATE_DATA_HPP_
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,10 @@
 #include "schema/column_info.hpp"
 
 namespace tabulon {
+
+// The struct name of `tableName`: the camel case of the name without the
+// characters a Go identifier cannot hold, made exported (exportedGoName).
+std::string classicStructName(std::string_view tableName);
 
 // Derives the model of one table. Never fails. Struct and field names are
 // the camel case of the database's names without the characters a Go

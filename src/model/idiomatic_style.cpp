@@ -1,6 +1,7 @@
 #include "model/idiomatic_style.hpp"
 
 #include "model/idiomatic_model.hpp"
+#include "model/idiomatic_names.hpp"
 #include "model/idiomatic_text.hpp"
 #include "model/model_safety.hpp"
 #include "model/package_names.hpp"
@@ -16,6 +17,9 @@ class IdiomaticStyle final : public StylePipeline<IdiomaticModel> {
   std::string_view name() const override { return kIdiomaticStyleName; }
   ColumnDetail columnDetail() const override { return ColumnDetail::kFull; }
 
+  std::string structNameOf(std::string_view table_name, const ModelTarget& target) const override {
+    return idiomaticStructName(table_name, target.Options);
+  }
   // The TableName method is no package-level name.
   std::vector<std::string> declaredNames(std::string_view struct_name) const override {
     return packageLevelNames(struct_name);

@@ -46,6 +46,12 @@ class ModelStyle {
                                                      const TableDescription& table,
                                                      const ModelTarget& target) const = 0;
 
+  // The struct name render gives `table_name` under `target`, which the
+  // table name and the target's options alone decide, so that the run can
+  // tell what a table it has not read yet will declare.
+  virtual std::string structNameOf(std::string_view table_name,
+                                   const ModelTarget& target) const = 0;
+
   // The names a file of this style whose struct is `struct_name` declares
   // in its package.
   virtual std::vector<std::string> declaredNames(std::string_view struct_name) const = 0;

@@ -119,6 +119,30 @@ TEST(ModelStyleTest, EachDeclaredNameLeadsBackToItsStruct) {
   }
 }
 
+// The run tells the names of tables it has not read yet from their names
+// alone: what structNameOf says is what render gives, whatever the options.
+TEST(ModelStyleTest, StructNameOfATableIsTheOneRenderGives) {
+  ColumnInfo id = column("id", "bigint", "NO");
+  id.ColumnType = "bigint(20)";
+  id.ColumnKey = "PRI";
+  const TableDescription description{.Columns = {id}};
+  ModelTarget singular = kTarget;
+  singular.Options.StructNames = StructNameForm::kSingular;
+  singular.Options.Renames = {{.Key = "renamed", .To = "Chosen"}};
+  for (const ModelStyle* style : modelStyles()) {
+    for (const ModelTarget& target : {kTarget, singular}) {
+      for (const std::string_view table :
+           {"A", "A__", "a", "user_info", "UserInfo", "order_items", "max-access", "id_",
+            "\u00e9t\u00e9", "x y", "renamed", "_1", "\u212a"}) {
+        const auto model = style->render(table, description, target);
+        if (!model) continue;  // a name the style refuses declares nothing
+        EXPECT_EQ(style->structNameOf(table, target), model->StructName)
+            << style->name() << " " << table;
+      }
+    }
+  }
+}
+
 TEST(ModelStyleTest, FindsStylesByNameAndTheFirstByDefault) {
   ASSERT_FALSE(modelStyles().empty());
   EXPECT_EQ(findModelStyle(""), modelStyles().front());

@@ -1,6 +1,7 @@
 #include "run/declared_names.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "model/file_name.hpp"
@@ -85,23 +86,62 @@ Result<void> DeclaredNames::checkNames(const PackageFiles& package, const std::s
                                        const ModelStyle& style,
                                        std::string_view struct_name) const {
   const std::string key = packageKey(dir);
-  // A later table takes this file over: this model's names leave the
-  // package with it.
-  if (planned_.rewrittenAfter(table, key, table)) return {};
-  // A file that a later table takes over will no longer declare its names.
-  const auto stays = [&](std::string_view other) {
-    return !planned_.rewrittenAfter(table, key, other);
-  };
   const std::uint64_t file = fileKey(file_name);
-  for (const std::string& name : style.declaredNames(struct_name)) {
+  const std::vector<std::string> names = style.declaredNames(struct_name);
+  const std::optional<std::uint32_t> place = planned_.placeOf(table);
+  // A later table takes this file over. When it declares the same names,
+  // or would be let into the package as it stands, this model's names leave
+  // the package with it; otherwise this model may be what stays.
+  if (const auto own = place ? planned_.rewriteAfter(*place, key, table) : std::nullopt) {
+    if (std::ranges::is_permutation(own->Names, names) ||
+        !clashIn(package, key, file, place, own->Names, false)) {
+      return {};
+    }
+  }
+  if (const auto clash = clashIn(package, key, file, place, names, true)) {
+    return fail("tables " + quoteText(clash->Table) + " and " + quoteText(table) +
+                " both declare " + clash->Name + " in " + dir);
+  }
+  return {};
+}
+
+// A file that a later table takes over declares that table's names in the
+// package the run leaves: when they clash with `names`, the table that
+// declares `names` is refused, so that the later one can still replace the
+// file (which would otherwise keep names the first table was let in
+// beside). When they do not, the file stops counting if the later table
+// would be let into the package as it stands (judged once, without judging
+// the tables that it counts on in turn); otherwise it counts as it is.
+std::optional<DeclaredNames::Clash> DeclaredNames::clashIn(const PackageFiles& package,
+                                                           const std::string& key,
+                                                           std::uint64_t file,
+                                                           std::optional<std::uint32_t> place,
+                                                           std::span<const std::string> names,
+                                                           bool judge_rewrites) const {
+  std::optional<Clash> future;
+  const auto counts = [&](std::string_view other) {
+    const auto rewrite = place ? planned_.rewriteAfter(*place, key, other) : std::nullopt;
+    if (!rewrite) return true;
+    for (const std::string& name : names) {
+      if (std::ranges::find(rewrite->Names, name) != rewrite->Names.end()) {
+        future = Clash{.Table = rewrite->Table, .Name = name};
+        return true;
+      }
+    }
+    if (!judge_rewrites) return false;
+    const auto rewritten = modelFileName(other);
+    return !rewritten ||
+           clashIn(package, key, fileKey(*rewritten), place, rewrite->Names, false).has_value();
+  };
+  for (const std::string& name : names) {
     for (const std::string_view other_struct : structsDeclaringInAnyStyle(name)) {
-      if (const auto other = package.tableDeclaring(other_struct, file, stays)) {
-        return fail("tables " + quoteText(*other) + " and " + quoteText(table) + " both declare " +
-                    name + " in " + dir);
+      if (const auto other = package.tableDeclaring(other_struct, file, counts)) {
+        if (future) return future;
+        return Clash{.Table = *other, .Name = name};
       }
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 void DeclaredNames::record(const std::string& dir, const std::string& path, std::string_view table,

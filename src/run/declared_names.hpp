@@ -4,8 +4,10 @@
 #ifndef TABULON_RUN_DECLARED_NAMES_HPP_
 #define TABULON_RUN_DECLARED_NAMES_HPP_
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,9 +42,12 @@ class DeclaredNames {
   // mixes styles may refuse a table too many, never let a name in twice.
   // Tables with one snake-case name share their file: the later one takes
   // it over. The names are judged against the package as the run will leave
-  // it: a file that a later table of the plan takes over no longer counts,
-  // and a table whose own file a later table takes over declares nothing
-  // there.
+  // it: a file that a later table of the plan takes over counts with the
+  // names that table will declare (the table is named in the message), or
+  // as it is when that table would be refused in the package as it stands;
+  // a table whose own file a later table takes over is not judged when that
+  // table declares the same names or would be let into the package as it
+  // stands.
   [[nodiscard]] Result<void> check(const std::string& dir, const std::string& path,
                                    std::string_view table, const ModelStyle& style,
                                    std::string_view struct_name) const;
@@ -53,6 +58,12 @@ class DeclaredNames {
               std::string_view struct_name);
 
  private:
+  // A name declared twice, and the table of the other declaration.
+  struct Clash {
+    std::string_view Table;
+    std::string Name;
+  };
+
   [[nodiscard]] Result<void> checkFileName(const PackageFiles& package, const std::string& dir,
                                            std::string_view file_name,
                                            std::string_view table) const;
@@ -60,6 +71,16 @@ class DeclaredNames {
                                         std::string_view file_name, std::string_view table,
                                         const ModelStyle& style,
                                         std::string_view struct_name) const;
+
+  // The first of `names` that a file of the package keyed `key` other than
+  // the one keyed `file` declares too, in the package as the run leaves it
+  // after the table at `place` in the plan (every file counts as it is when
+  // it has none). With `judge_rewrites`, a file taken over later counts as
+  // it is when the table taking it over would itself be refused now.
+  [[nodiscard]] std::optional<Clash> clashIn(const PackageFiles& package, const std::string& key,
+                                             std::uint64_t file, std::optional<std::uint32_t> place,
+                                             std::span<const std::string> names,
+                                             bool judge_rewrites) const;
 
   // By directory, normalized (packageKey).
   std::map<std::string, PackageFiles, std::less<>> by_dir_;

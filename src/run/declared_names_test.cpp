@@ -108,5 +108,72 @@ TEST(DeclaredNamesTest, NamesAreJudgedInThePackageTheRunLeaves) {
   EXPECT_EQ(world.printed(), want);
 }
 
+// A, A__ and a all declare A. a takes a.go over from A, so A__ cannot count
+// on a.go being gone: a would clash with it and keep A's model beside it.
+// A__ fails instead, naming the table whose model a.go will hold.
+TEST(DeclaredNamesTest, ALaterRewriteCountsWithTheNamesItWillDeclare) {
+  for (const std::string_view style : {"classic", "idiomatic"}) {
+    for (const bool entries : {false, true}) {
+      for (const int jobs : {0, 2}) {
+        FakeWorld world;
+        const std::vector<std::string> order = {"A", "A__", "a"};
+        world.links["a"].tables = order;
+        Config config{.DbLisit = {},
+                      .OutputDir = "out",
+                      .ModuleName = "example/app",
+                      .Style = std::string(style)};
+        if (entries) {
+          for (const std::string& table : order) config.DbLisit.push_back(entry("a", {table}));
+        } else {
+          config.DbLisit.push_back(entry("a"));
+        }
+        EXPECT_EQ(world.run(config, jobs), 0);
+        const Journal want = {
+            generated("A"),
+            failed("A__", R"(tables "a" and "A__" both declare A in out/model)"),
+            generated("a"),
+        };
+        EXPECT_EQ(world.printed(), want) << style << " " << entries << " " << jobs;
+        EXPECT_EQ(world.files.size(), 1u);
+        EXPECT_NE(world.files["out/model/a.go"].find("\"a\""), std::string::npos);
+      }
+    }
+  }
+}
+
+// user_info takes user_info.go over from UserInfo with other names, but
+// would clash with user-info: what UserInfo leaves in the file may stay, so
+// neither UserInfo nor a table clashing with it counts on the file going.
+TEST(DeclaredNamesTest, AFileWhoseLaterTableWouldBeRefusedCountsAsItIs) {
+  struct Case {
+    std::vector<std::string> order;
+    Journal want;
+  };
+  const std::string user_info_fails = failed(
+      "user_info", R"(tables "user-info" and "user_info" both declare UserInfo in out/model)");
+  const std::vector<Case> cases = {
+      // UserInfo is judged, though a later table takes its file over.
+      {{"userinfo", "user-info", "UserInfo", "user_info"},
+       {generated("userinfo"), generated("user-info"),
+        failed("UserInfo",
+               R"(tables "userinfo" and "UserInfo" both declare Userinfo in out/model)"),
+        user_info_fails}},
+      // userinfo is judged against UserInfo's file as it is.
+      {{"user-info", "UserInfo", "userinfo", "user_info"},
+       {generated("user-info"), generated("UserInfo"),
+        failed("userinfo",
+               R"(tables "UserInfo" and "userinfo" both declare Userinfo in out/model)"),
+        user_info_fails}},
+  };
+  for (const Case& c : cases) {
+    FakeWorld world;
+    world.links["a"].tables = c.order;
+    const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
+    EXPECT_EQ(world.run(config), 0);
+    EXPECT_EQ(world.printed(), c.want) << c.order[0];
+    EXPECT_EQ(world.files.size(), 2u) << c.order[0];
+  }
+}
+
 }  // namespace
 }  // namespace tabulon

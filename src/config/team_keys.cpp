@@ -2,6 +2,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 #include "model/classic_style.hpp"
@@ -48,16 +49,21 @@ constexpr std::pair<std::string_view, JsonTagForm> kJsonTagForms[] = {
     {"none", JsonTagForm::kNone},
 };
 
-Result<JsonTagForm> jsonTagForm(const Json& value, const std::string& path) {
+// The form that `value` names among `forms`; `what` says what a form is in
+// the refusal, which lists the accepted names.
+template <typename Form, std::size_t N>
+Result<Form> namedForm(const Json& value, const std::string& path,
+                       const std::pair<std::string_view, Form> (&forms)[N], std::string_view what) {
   if (!value.is_string()) return wrongKind(path, "a string", value);
   const auto& text = value.get_ref<const std::string&>();
   std::string accepted;
-  for (const auto& [name, form] : kJsonTagForms) {
+  for (const auto& [name, form] : forms) {
     if (name == text) return form;
     accepted += accepted.empty() ? "" : ", ";
     accepted += quoteText(name);
   }
-  return refuse(path, quoteText(text) + " is not a json tag form (accepted: " + accepted + ")");
+  return refuse(path,
+                quoteText(text) + " is not " + std::string(what) + " (accepted: " + accepted + ")");
 }
 
 // The packages every idiomatic file may import under their own names.
@@ -162,18 +168,6 @@ constexpr std::pair<std::string_view, StructNameForm> kStructNameForms[] = {
     {"singular", StructNameForm::kSingular},
 };
 
-Result<StructNameForm> structNameForm(const Json& value, const std::string& path) {
-  if (!value.is_string()) return wrongKind(path, "a string", value);
-  const auto& text = value.get_ref<const std::string&>();
-  std::string accepted;
-  for (const auto& [name, form] : kStructNameForms) {
-    if (name == text) return form;
-    accepted += accepted.empty() ? "" : ", ";
-    accepted += quoteText(name);
-  }
-  return refuse(path, quoteText(text) + " is not a struct name form (accepted: " + accepted + ")");
-}
-
 // A key that names a table, or a column as "table.column" with both names.
 Result<void> checkTableOrColumnKey(const std::string& key, const std::string& path) {
   if (key.empty()) return refuse(path, "an empty key names no table and no column");
@@ -227,6 +221,19 @@ Result<std::vector<std::string>> exclusions(const Json& value, const std::string
   return out;
 }
 
+Result<bool> flag(const Json& value, const std::string& path) {
+  if (!value.is_boolean()) return wrongKind(path, "a boolean", value);
+  return value.get<bool>();
+}
+
+// Puts a decoded value into its key's slot, or passes the refusal on.
+template <typename T>
+Result<void> store(Result<T> decoded, std::optional<T>& slot) {
+  if (!decoded) return std::unexpected(decoded.error());
+  slot = std::move(*decoded);
+  return {};
+}
+
 }  // namespace
 
 Result<void> decodeTeamKey(ConfigField field, const Json& value, const std::string& path,
@@ -234,43 +241,20 @@ Result<void> decodeTeamKey(ConfigField field, const Json& value, const std::stri
   if (value.is_null()) return {};
   switch (field) {
     case ConfigField::kHandles:
-      if (!value.is_boolean()) return wrongKind(path, "a boolean", value);
-      keys.Handles = value.get<bool>();
-      return {};
-    case ConfigField::kJsonTags: {
-      auto form = jsonTagForm(value, path);
-      if (!form) return std::unexpected(form.error());
-      keys.JsonTags = *form;
-      return {};
-    }
-    case ConfigField::kTypes: {
-      auto types = typeOverrides(value, path);
-      if (!types) return std::unexpected(types.error());
-      keys.Types = std::move(*types);
-      return {};
-    }
-    case ConfigField::kStructNames: {
-      auto form = structNameForm(value, path);
-      if (!form) return std::unexpected(form.error());
-      keys.StructNames = *form;
-      return {};
-    }
-    case ConfigField::kRename: {
-      auto decoded = renames(value, path);
-      if (!decoded) return std::unexpected(decoded.error());
-      keys.Renames = std::move(*decoded);
-      return {};
-    }
-    case ConfigField::kExclude: {
-      auto decoded = exclusions(value, path);
-      if (!decoded) return std::unexpected(decoded.error());
-      keys.Exclude = std::move(*decoded);
-      return {};
-    }
+      return store(flag(value, path), keys.Handles);
+    case ConfigField::kJsonTags:
+      return store(namedForm(value, path, kJsonTagForms, "a json tag form"), keys.JsonTags);
+    case ConfigField::kTypes:
+      return store(typeOverrides(value, path), keys.Types);
+    case ConfigField::kStructNames:
+      return store(namedForm(value, path, kStructNameForms, "a struct name form"),
+                   keys.StructNames);
+    case ConfigField::kRename:
+      return store(renames(value, path), keys.Renames);
+    case ConfigField::kExclude:
+      return store(exclusions(value, path), keys.Exclude);
     case ConfigField::kRelations:
-      if (!value.is_boolean()) return wrongKind(path, "a boolean", value);
-      keys.Relations = value.get<bool>();
-      return {};
+      return store(flag(value, path), keys.Relations);
     default:
       return {};
   }

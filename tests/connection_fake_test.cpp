@@ -87,8 +87,15 @@ std::string withoutPlaces(const std::string& err) {
 void finishes(const std::function<void()>& body) {
   std::packaged_task<void()> task(body);
   auto done = task.get_future();
-  std::thread(std::move(task)).detach();
-  if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return done.get();
+  std::thread thread(std::move(task));
+  if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
+    // Joined, not detached: the thread's exit frees its thread-local state
+    // (OpenSSL's error queue), which the leak check at the process's exit
+    // would otherwise catch half-way.
+    thread.join();
+    return done.get();
+  }
+  thread.detach();
   std::fprintf(stderr, "the connection did not end within 30 seconds\n");
   std::fflush(stderr);
   std::_Exit(1);

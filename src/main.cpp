@@ -1,4 +1,5 @@
 // The entry point: reads the command line, then runs, checks, or prints.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // One allocator arena for every thread: the reading threads of --jobs
+  // would each get an arena of their own, which keeps freed memory for that
+  // thread alone and costs more than it saves for threads that mostly wait
+  // on the network.
+  ::mallopt(M_ARENA_MAX, 1);
   // The real databases, file system and console, built here alone.
   MysqlSchemaSource schema;
   DiskFileStore files;

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,16 +76,27 @@ struct FakeServer {
   // their number, counted from 1).
   std::set<std::string> breaking_tables;
   std::set<int> failing_set_ups;
+  // Set-ups refused for the connection limit, by their number, whatever is
+  // open.
+  std::set<int> limited_set_ups;
   // Tables whose read gives a warning first; whether each set-up does.
   std::set<std::string> warning_tables;
   bool warn_on_set_up = false;
   std::set<std::string> read_tables;
+  // The listing waits (up to five seconds) until this many set-ups have
+  // been tried, and notes how many it saw.
+  int listing_waits_for_set_ups = 0;
+  int set_ups_seen_by_listing = 0;
 };
+
+// The listing of a link's database, as the world gives it.
+using FakeLister =
+    std::function<Result<TableListing>(std::string_view db_name, const ListingExtras& extras)>;
 
 class FakeReader final : public ColumnReader {
  public:
-  FakeReader(const FakeDatabase& db, FakeServer& server, WarningSink& warnings)
-      : db_(db), server_(server), warnings_(warnings) {}
+  FakeReader(const FakeDatabase& db, FakeServer& server, WarningSink& warnings, FakeLister lister)
+      : db_(db), server_(server), warnings_(warnings), lister_(std::move(lister)) {}
   ~FakeReader() override { disconnect(); }
   bool isConnected() const override { return connected_; }
   Result<void> connect() override {
@@ -94,13 +107,26 @@ class FakeReader final : public ColumnReader {
     if (server_.failing_set_ups.contains(number)) {
       return fail("dial tcp: connection refused");
     }
-    if (server_.open >= server_.limit) {
+    if (server_.open >= server_.limit || server_.limited_set_ups.contains(number)) {
       return std::unexpected(
           Error{"Error 1040: Too many connections", ErrorKind::kConnectionLimit});
     }
     connected_ = true;
     server_.most_open = std::max(server_.most_open, ++server_.open);
     return {};
+  }
+  Result<TableListing> listTables(std::string_view db_name, const ListingExtras& extras) override {
+    if (!connected_) {
+      if (auto up = connect(); !up) return std::unexpected(up.error());
+    }
+    {
+      std::unique_lock lock(server_.mutex);
+      server_.set_up_done.wait_for(lock, std::chrono::seconds(5), [&] {
+        return server_.set_ups >= server_.listing_waits_for_set_ups;
+      });
+      server_.set_ups_seen_by_listing = server_.set_ups;
+    }
+    return lister_(db_name, extras);
   }
   Result<TableDescription> describeTable(std::string_view, std::string_view table_name,
                                          ColumnDetail) override {
@@ -135,6 +161,7 @@ class FakeReader final : public ColumnReader {
   const FakeDatabase& db_;
   FakeServer& server_;
   WarningSink& warnings_;
+  FakeLister lister_;
   bool connected_ = false;
 };
 
@@ -172,6 +199,15 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console, p
     if (it == links.end()) return fail("unknown link " + std::string(link));
     return it->second.tables;
   }
+  // A listing over a reader's connection journals as the listing call a run
+  // without --jobs would make for the same extras.
+  Result<TableListing> readerListing(std::string_view link, std::string_view db_name,
+                                     const ListingExtras& extras) {
+    if (extras.Comments || extras.Keys) return getListing(link, db_name, extras, *this);
+    auto names = getTables(link, *this);
+    if (!names) return std::unexpected(names.error());
+    return TableListing{.Names = std::move(*names)};
+  }
   Result<TableListing> getListing(std::string_view link, std::string_view db_name,
                                   const ListingExtras& extras, WarningSink&) override {
     std::string line = "list with";
@@ -199,7 +235,11 @@ class FakeWorld final : public SchemaSource, public FileStore, public Console, p
                                                    WarningSink& warnings) override {
     const auto it = links.find(std::string(link));
     if (it == links.end()) return fail("unknown link " + std::string(link));
-    return std::make_unique<FakeReader>(it->second, server, warnings);
+    return std::make_unique<FakeReader>(
+        it->second, server, warnings,
+        [this, link = std::string(link)](std::string_view db_name, const ListingExtras& extras) {
+          return readerListing(link, db_name, extras);
+        });
   }
   Result<void> createDirectories(const std::string& dir) override {
     journal.push_back("mkdir " + dir);

@@ -53,6 +53,12 @@ class ColumnReader {
   // broke. A server that has as many connections as it allows, for itself
   // or for the account, gives an error of kind kConnectionLimit.
   [[nodiscard]] virtual Result<void> connect() = 0;
+  // The tables of schema `db_name` in the server's order, with what
+  // `extras` asks for, as SchemaSource::getListing gives them, over the
+  // connection (set up first when there is none), which stays open for the
+  // tables read after.
+  [[nodiscard]] virtual Result<TableListing> listTables(std::string_view db_name,
+                                                        const ListingExtras& extras) = 0;
   // The table `table_name` in schema `db_name` as `detail` says (see
   // describeTable in schema/), over the connection (set up first when there
   // is none). A failure that broke the connection leaves the reader

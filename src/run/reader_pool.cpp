@@ -1,6 +1,7 @@
 #include "run/reader_pool.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -8,18 +9,15 @@
 #include "schema/table_batch.hpp"
 
 namespace tabulon {
-namespace {
 
 // Keeps the warnings of one thread's connection until they are handed over
-// with the table they belong to.
-class HeldWarnings final : public WarningSink {
+// with the listing or the table they belong to.
+class ReaderPool::HeldWarnings final : public WarningSink {
  public:
   void warn(std::string_view message) override { messages.emplace_back(message); }
   std::vector<std::string> take() { return std::exchange(messages, {}); }
   std::vector<std::string> messages;
 };
-
-}  // namespace
 
 std::size_t ReaderPool::batchSize(std::size_t tables, int jobs) {
   const auto connections = static_cast<std::size_t>(std::max(jobs, 1));
@@ -27,21 +25,13 @@ std::size_t ReaderPool::batchSize(std::size_t tables, int jobs) {
 }
 
 ReaderPool::ReaderPool(SchemaSource& schema, std::string_view link, std::string_view db_name,
-                       ColumnDetail detail, std::vector<std::string_view> tables, int jobs)
-    : schema_(schema),
-      link_(link),
-      db_name_(db_name),
-      detail_(detail),
-      tables_(std::move(tables)),
-      batch_(batchSize(tables_.size(), jobs)),
-      window_((static_cast<std::size_t>(std::max(jobs, 1)) + 1) * batch_) {
-  const std::size_t batches = (tables_.size() + batch_ - 1) / batch_;
-  const std::size_t threads = std::min(batches, static_cast<std::size_t>(std::max(jobs, 1)));
-  threads_.reserve(threads);
+                       const ListingExtras& extras, int jobs)
+    : schema_(schema), link_(link), db_name_(db_name), extras_(extras), jobs_(std::max(jobs, 1)) {
+  threads_.reserve(static_cast<std::size_t>(jobs_));
   // The readers leave SIGINT, SIGTERM and SIGHUP to this thread, which
   // writes the files and so knows which temporary file to remove.
   const InterruptsBlocked blocked;
-  for (std::size_t k = 0; k < threads; ++k) threads_.emplace_back([this] { work(); });
+  for (int k = 0; k < jobs_; ++k) threads_.emplace_back([this, k] { work(k == 0); });
 }
 
 ReaderPool::~ReaderPool() {
@@ -51,6 +41,24 @@ ReaderPool::~ReaderPool() {
   }
   changed_.notify_all();
   for (std::thread& t : threads_) t.join();
+}
+
+ListingRead ReaderPool::listing() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return listing_.has_value(); });
+  return std::move(*listing_);
+}
+
+void ReaderPool::readTables(std::vector<std::string_view> tables, ColumnDetail detail) {
+  {
+    const std::lock_guard lock(mutex_);
+    tables_ = std::move(tables);
+    detail_ = detail;
+    batch_ = batchSize(tables_.size(), jobs_);
+    window_ = (static_cast<std::size_t>(jobs_) + 1) * batch_;
+    started_ = true;
+  }
+  changed_.notify_all();
 }
 
 TableRead ReaderPool::next() {
@@ -70,7 +78,7 @@ std::vector<std::string> ReaderPool::finish() {
 }
 
 bool ReaderPool::hasWork() const {
-  return !retry_.empty() || (next_ < tables_.size() && next_ < consumed_ + window_);
+  return started_ && (!retry_.empty() || (next_ < tables_.size() && next_ < consumed_ + window_));
 }
 
 std::size_t ReaderPool::take() {
@@ -79,6 +87,42 @@ std::size_t ReaderPool::take() {
   const std::size_t first = next_;
   next_ = std::min(next_ + batch_, tables_.size());
   return first;
+}
+
+void ReaderPool::list(Reader& reader, HeldWarnings& held, bool& counted_open,
+                      std::unique_lock<std::mutex>& lock) {
+  Result<TableListing> listed = std::unexpected(Error{});
+  if (!reader) {
+    listed = std::unexpected(reader.error());
+  } else {
+    // Nothing else is open or being set up yet, so a refusal for the
+    // connection limit is this set-up's error, as any other.
+    lock.lock();
+    ++connecting_;
+    lock.unlock();
+    auto up = (*reader)->connect();
+    lock.lock();
+    --connecting_;
+    if (up) {
+      ++open_;
+      counted_open = true;
+      first_up_ = true;
+    }
+    changed_.notify_all();
+    lock.unlock();
+    listed = up ? (*reader)->listTables(db_name_, extras_)
+                : Result<TableListing>(std::unexpected(std::move(up.error())));
+    if (counted_open && !(*reader)->isConnected()) {
+      lock.lock();
+      --open_;
+      counted_open = false;
+      lock.unlock();
+    }
+  }
+  lock.lock();
+  listing_.emplace(ListingRead{.listing = std::move(listed), .warnings = held.take()});
+  changed_.notify_all();
+  lock.unlock();
 }
 
 std::optional<Result<void>> ReaderPool::connect(ColumnReader& reader, WarningSink& warnings,
@@ -94,8 +138,8 @@ std::optional<Result<void>> ReaderPool::connect(ColumnReader& reader, WarningSin
     ++open_;
   } else if (up.error().kind == ErrorKind::kConnectionLimit) {
     // Wait until the other set-ups under way have settled: a connection
-    // that another thread holds decides whether this table needs this
-    // thread at all.
+    // that another thread holds decides whether this thread is needed at
+    // all.
     changed_.notify_all();
     changed_.wait(lock, [&] { return open_ > 0 || connecting_ == 0; });
     hand_back = open_ > 0;
@@ -111,9 +155,10 @@ std::optional<Result<void>> ReaderPool::connect(ColumnReader& reader, WarningSin
   return up;
 }
 
-std::optional<Result<std::vector<Result<TableDescription>>>> ReaderPool::read(
-    ColumnReader& reader, std::size_t index, WarningSink& warnings, bool& counted_open,
-    std::unique_lock<std::mutex>& lock) {
+std::optional<ReaderPool::BatchRead> ReaderPool::readBatch(ColumnReader& reader, std::size_t index,
+                                                           WarningSink& warnings,
+                                                           bool& counted_open,
+                                                           std::unique_lock<std::mutex>& lock) {
   if (!reader.isConnected()) {
     // A kept connection the server closed while it sat idle is no longer
     // counted; the set-up below replaces it, and the batch is read on the
@@ -126,9 +171,7 @@ std::optional<Result<std::vector<Result<TableDescription>>>> ReaderPool::read(
     }
     auto up = connect(reader, warnings, lock);
     if (!up) return std::nullopt;
-    if (!*up) {
-      return Result<std::vector<Result<TableDescription>>>(std::unexpected(std::move(up->error())));
-    }
+    if (!*up) return BatchRead(std::unexpected(std::move(up->error())));
     counted_open = true;
   }
   const std::size_t end = std::min(index + batch_, tables_.size());
@@ -143,26 +186,64 @@ std::optional<Result<std::vector<Result<TableDescription>>>> ReaderPool::read(
   return table;
 }
 
-void ReaderPool::work() {
+void ReaderPool::work(bool first) {
   HeldWarnings held;
   // Made and dropped on this thread, as the client library wants it.
-  auto reader = schema_.openReader(link_, held);
+  Reader reader = schema_.openReader(link_, held);
   bool counted_open = false;  // this thread's connection is in open_
-  std::unique_lock lock(mutex_);
-  for (;;) {
+  // A set-up made before the thread had a batch that failed: the error of
+  // the next batch it takes.
+  std::optional<Error> set_up_failure;
+  bool ended = false;  // refused for the connection limit before any batch
+  std::unique_lock lock(mutex_, std::defer_lock);
+  if (first) {
+    list(reader, held, counted_open, lock);
+  } else {
+    lock.lock();
+    changed_.wait(lock, [&] { return stop_ || first_up_; });
+    const bool set_up = !stop_ && reader;
+    lock.unlock();
+    if (set_up) {
+      auto up = connect(**reader, held, lock);
+      if (!up) {
+        ended = true;
+      } else if (*up) {
+        counted_open = true;
+      } else {
+        set_up_failure = std::move(up->error());
+      }
+    }
+  }
+  lock.lock();
+  if (ended) {
+    for (std::string& message : held.take()) unclaimed_.push_back(std::move(message));
+  }
+  while (!ended) {
     // Idle threads stay until every table is read: one that ends early
     // could leave a handed-back batch without a reader.
-    changed_.wait(lock, [&] { return stop_ || hasWork() || produced_ == tables_.size(); });
+    changed_.wait(lock,
+                  [&] { return stop_ || hasWork() || (started_ && produced_ == tables_.size()); });
     if (stop_ || !hasWork()) break;
     const std::size_t index = take();
+    // Warnings given earlier come first: those of a thread that ended
+    // without a batch, those of the batch's earlier reader.
+    std::vector<std::string> earlier = std::exchange(unclaimed_, {});
     if (auto it = carried_.find(index); it != carried_.end()) {
-      held.messages = std::move(it->second);
+      std::ranges::move(it->second, std::back_inserter(earlier));
       carried_.erase(it);
     }
+    held.messages.insert(held.messages.begin(), std::make_move_iterator(earlier.begin()),
+                         std::make_move_iterator(earlier.end()));
     lock.unlock();
-    auto batch =
-        reader ? read(**reader, index, held, counted_open, lock)
-               : Result<std::vector<Result<TableDescription>>>(std::unexpected(reader.error()));
+    std::optional<BatchRead> batch;
+    if (!reader) {
+      batch = BatchRead(std::unexpected(reader.error()));
+    } else if (set_up_failure) {
+      batch = BatchRead(std::unexpected(std::move(*set_up_failure)));
+      set_up_failure.reset();
+    } else {
+      batch = readBatch(**reader, index, held, counted_open, lock);
+    }
     lock.lock();
     if (!batch) {
       carried_[index] = held.take();
@@ -186,6 +267,12 @@ void ReaderPool::work() {
   reader = std::unexpected(Error{});  // closes the connection here, on its thread
   lock.lock();
   for (std::string& message : held.take()) closing_warnings_.push_back(std::move(message));
+  // Nobody is left to take them with a batch.
+  if (stop_ || produced_ == tables_.size()) {
+    for (std::string& message : std::exchange(unclaimed_, {})) {
+      closing_warnings_.push_back(std::move(message));
+    }
+  }
 }
 
 }  // namespace tabulon

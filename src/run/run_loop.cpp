@@ -86,10 +86,10 @@ class ObservedWarnings final : public WarningSink {
   RunObserver& observer_;
 };
 
-// One entry's picked tables with their columns read over `jobs` connections.
+// One entry's picked tables with their columns read by the entry's `pool`.
 void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>& picked,
-                      const Config& config, SchemaSource& schema, FileStore& files, EntryRun& run,
-                      RunObserver& observer, DeclaredNames& declared, TeamKeyUse& use, int jobs) {
+                      const Config& config, FileStore& files, EntryRun& run, RunObserver& observer,
+                      DeclaredNames& declared, TeamKeyUse& use, ReaderPool& pool) {
   const auto style = entryModelStyle(item, config);
   if (!style) {
     for (std::string_view name : picked) {
@@ -97,7 +97,7 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>&
     }
     return;
   }
-  ReaderPool pool(schema, item.Link, item.DBName, (*style)->columnDetail(), picked, jobs);
+  pool.readTables(picked, (*style)->columnDetail());
   for (std::string_view name : picked) {
     TableRead read = pool.next();
     for (const std::string& warning : read.warnings) observer.connectionWarning(warning);
@@ -114,8 +114,8 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>&
   for (const std::string& warning : pool.finish()) observer.connectionWarning(warning);
 }
 
-// One entry's picked tables with associations. Every table is read (over
-// `jobs` connections, or one connection per table without) and rendered
+// One entry's picked tables with associations. Every table is read (by
+// the entry's `pool` with --jobs, or one connection per table without) and rendered
 // before any is written, so that a table whose model cannot be made, whose
 // columns cannot be read or whose struct an earlier table of the entry
 // already declares gets no association pointing at its struct: no written
@@ -124,7 +124,7 @@ void runEntryWithJobs(const ListItem& item, const std::vector<std::string_view>&
 void runEntryWithRelations(const ListItem& item, const std::vector<std::string_view>& picked,
                            const Config& config, SchemaSource& schema, FileStore& files,
                            EntryRun& run, RunObserver& observer, WarningSink& warnings,
-                           DeclaredNames& declared, TeamKeyUse& use, int jobs,
+                           DeclaredNames& declared, TeamKeyUse& use, ReaderPool* pool,
                            EntryRelations& relations, const Result<TableComments>* comments) {
   const auto style = entryModelStyle(item, config);
   if (!style) {
@@ -135,14 +135,14 @@ void runEntryWithRelations(const ListItem& item, const std::vector<std::string_v
   }
   std::vector<Result<TableDescription>> tables;
   tables.reserve(picked.size());
-  if (jobs > 0) {
-    ReaderPool pool(schema, item.Link, item.DBName, (*style)->columnDetail(), picked, jobs);
+  if (pool != nullptr) {
+    pool->readTables(picked, (*style)->columnDetail());
     for (std::size_t i = 0; i < picked.size(); ++i) {
-      TableRead read = pool.next();
+      TableRead read = pool->next();
       for (const std::string& warning : read.warnings) observer.connectionWarning(warning);
       tables.push_back(std::move(read.table));
     }
-    for (const std::string& warning : pool.finish()) observer.connectionWarning(warning);
+    for (const std::string& warning : pool->finish()) observer.connectionWarning(warning);
   } else {
     for (std::string_view name : picked) {
       tables.push_back(readTable(item, name, **style, schema, warnings, comments));
@@ -185,18 +185,18 @@ void runEntryWithRelations(const ListItem& item, const std::vector<std::string_v
   }
 }
 
-// The entry's tables. A style that shows table comments gets them with the
-// listing, once for the entry, so that no table's column query looks its
-// comment up; with --jobs the query of each batch brings its tables' own.
-// With associations, the schema's keys come with the listing too.
+// The entry's tables, for a run without --jobs. A style that shows table
+// comments gets them with the listing, once for the entry, so that no
+// table's column query looks its comment up (with --jobs the query of each
+// batch brings its tables' own). With associations, the schema's keys come
+// with the listing too.
 Result<TableListing> listEntry(const ListItem& item, const Config& config, SchemaSource& schema,
-                               WarningSink& warnings, int jobs, bool relations,
+                               WarningSink& warnings, bool relations,
                                std::span<const std::string_view> only) {
   const auto style = entryModelStyle(item, config);
-  const ListingExtras extras{
-      .Comments = jobs == 0 && style && (*style)->columnDetail() == ColumnDetail::kFull,
-      .Only = only,
-      .Keys = relations};
+  const ListingExtras extras{.Comments = style && (*style)->columnDetail() == ColumnDetail::kFull,
+                             .Only = only,
+                             .Keys = relations};
   if (extras.Comments || extras.Keys)
     return schema.getListing(item.Link, item.DBName, extras, warnings);
   auto names = schema.getTables(item.Link, warnings);
@@ -236,7 +236,20 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
     const bool relations_on =
         entryTeamOptions(item, config).Relations && entryStyle(item, config) == kIdiomaticStyleName;
     const std::vector<std::string_view> only(item.Table.begin(), item.Table.end());
-    auto listing = listEntry(item, config, schema, warnings, jobs, relations_on, only);
+    // With --jobs, the entry's first reading connection lists it while the
+    // others are set up. The pool views the listed names, so the listing
+    // outlives it.
+    Result<TableListing> listing = std::unexpected(Error{});
+    std::optional<ReaderPool> pool;
+    if (jobs > 0) {
+      pool.emplace(schema, item.Link, item.DBName,
+                   ListingExtras{.Comments = false, .Only = only, .Keys = relations_on}, jobs);
+      ListingRead read = pool->listing();
+      for (const std::string& warning : read.warnings) observer.connectionWarning(warning);
+      listing = std::move(read.listing);
+    } else {
+      listing = listEntry(item, config, schema, warnings, relations_on, only);
+    }
     if (!listing) {
       observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = listing.error()});
       break;
@@ -272,9 +285,9 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
       relations->Tables.assign(picked.begin(), picked.end());
       std::ranges::sort(relations->Tables);
       runEntryWithRelations(item, picked, config, schema, files, run, observer, warnings, declared,
-                            use, jobs, *relations, comments);
-    } else if (jobs > 0) {
-      runEntryWithJobs(item, picked, config, schema, files, run, observer, declared, use, jobs);
+                            use, pool ? &*pool : nullptr, *relations, comments);
+    } else if (pool) {
+      runEntryWithJobs(item, picked, config, files, run, observer, declared, use, *pool);
     } else {
       for (std::string_view name : picked) {
         const auto path = modelFilePath(run.dir(), name);

@@ -423,14 +423,17 @@ TEST(RunEntriesWithJobsTest, ABrokenConnectionFailsItsBatchAndWarningsStayWithTh
   EXPECT_EQ(world.files.size(), 20u);
 }
 
+// One thread, batches t0..t127, t128..t255 and t256..t259. Set-up 1 lists
+// and reads the first batch, which t0 breaks; set-up 2 fails the second
+// batch with its error; set-up 3 serves the third. Each set-up's warning
+// comes first: with the listing, then with the batch it was made for.
 TEST(RunEntriesWithJobsTest, AFailedSetUpFailsItsBatchWithTheSetUpError) {
   FakeWorld world;
-  // One thread, batches t0..t127 and t128..t129: set-up 1 fails the first,
-  // set-up 2 serves the second.
   std::vector<std::string> names;
-  for (int i = 0; i < 130; ++i) names.push_back("t" + std::to_string(i));
+  for (int i = 0; i < 260; ++i) names.push_back("t" + std::to_string(i));
   world.links["a"].tables = names;
-  world.server.failing_set_ups = {1};
+  world.server.breaking_tables = {"t0"};
+  world.server.failing_set_ups = {2};
   world.server.warn_on_set_up = true;
   const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
 
@@ -438,11 +441,35 @@ TEST(RunEntriesWithJobsTest, AFailedSetUpFailsItsBatchWithTheSetUpError) {
   Journal want = {"warn set-up 1"};
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i == 128) want.push_back("warn set-up 2");
-    want.push_back(i < 128 ? "err Failed to generate model for table " + names[i] +
-                                 ": dial tcp: connection refused"
-                           : "out Generated model for db,table: shop," + names[i] + "\n");
+    if (i == 256) want.push_back("warn set-up 3");
+    const std::string failed = "err Failed to generate model for table " + names[i] + ": ";
+    want.push_back(i < 128   ? failed + "invalid connection"
+                   : i < 256 ? failed + "dial tcp: connection refused"
+                             : "out Generated model for db,table: shop," + names[i] + "\n");
   }
   EXPECT_EQ(world.printed(), want);
+}
+
+// The first connection lists; the others are set up while it does, but
+// only once it has logged in: a refused login is tried once.
+TEST(RunEntriesWithJobsTest, TheOtherConnectionsAreSetUpWhileTheFirstListsAfterItsLogin) {
+  FakeWorld world;
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("t" + std::to_string(i));
+  world.links["a"].tables = names;
+  world.server.listing_waits_for_set_ups = 4;
+  const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
+  EXPECT_EQ(world.run(config, 4), 0);
+  EXPECT_EQ(world.server.set_ups_seen_by_listing, 4);
+  EXPECT_EQ(world.server.set_ups, 4);
+  EXPECT_EQ(world.files.size(), 40u);
+
+  FakeWorld refused;
+  refused.links["a"].tables = names;
+  refused.server.failing_set_ups = {1};
+  EXPECT_EQ(refused.run(config, 8), 1);
+  EXPECT_EQ(refused.server.set_ups, 1);
+  EXPECT_EQ(refused.printed(), Journal{"err Failed to get tables:dial tcp: connection refused"});
 }
 
 // A server that takes two connections: the other threads end, every table
@@ -473,18 +500,22 @@ TEST(RunEntriesWithJobsTest, ConnectionsBeyondTheServersLimitAreDroppedWithOneWa
   EXPECT_EQ(world.server.most_open, 2);
 }
 
-// With no connection left to carry on with, the limit fails the table as a
-// run without jobs would.
+// With no connection left to carry on with, the limit fails the tables as a
+// run without jobs would: the one connection breaks on t0, and its new
+// set-up is refused for the limit.
 TEST(RunEntriesWithJobsTest, AConnectionLimitWithNoConnectionOpenFailsTheTable) {
   FakeWorld world;
-  world.links["a"].tables = std::vector<std::string>{"t0", "t1"};
-  world.server.limit = 0;
+  std::vector<std::string> names;
+  for (int i = 0; i < 130; ++i) names.push_back("t" + std::to_string(i));
+  world.links["a"].tables = names;
+  world.server.breaking_tables = {"t0"};
+  world.server.limited_set_ups = {2};
   const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
 
-  EXPECT_EQ(world.run(config, 4), 0);
-  for (const std::string name : {"t0", "t1"}) {
-    const std::string line = "err Failed to generate model for table " + std::string(name) +
-                             ": Error 1040: Too many connections";
+  EXPECT_EQ(world.run(config, 1), 0);
+  for (const std::string name : {"t128", "t129"}) {
+    const std::string line =
+        "err Failed to generate model for table " + name + ": Error 1040: Too many connections";
     EXPECT_EQ(std::count(world.journal.begin(), world.journal.end(), line), 1) << name;
   }
   EXPECT_TRUE(world.files.empty());

@@ -43,6 +43,9 @@ class MysqlColumnReader final : public ColumnReader {
   explicit MysqlColumnReader(Database db) : db_(std::move(db)) {}
   bool isConnected() const override { return db_.isConnected(); }
   Result<void> connect() override { return db_.connect(); }
+  Result<TableListing> listTables(std::string_view db_name, const ListingExtras& extras) override {
+    return getTableListing(db_, db_name, extras);
+  }
   Result<TableDescription> describeTable(std::string_view db_name, std::string_view table_name,
                                          ColumnDetail detail) override {
     return describeTableKept(db_, db_name, table_name, detail);

@@ -28,11 +28,16 @@ Result<TableListing> getTableListing(std::string_view link, std::string_view db_
                                      const ListingExtras& extras, WarningSink& warnings) {
   auto db = openDatabase(link, warnings);
   if (!db) return std::unexpected(db.error());
-  auto names = listTables(*db);
+  return getTableListing(*db, db_name, extras);
+}
+
+Result<TableListing> getTableListing(Database& db, std::string_view db_name,
+                                     const ListingExtras& extras) {
+  auto names = listTables(db);
   if (!names) return std::unexpected(names.error());
   TableListing listing{.Names = std::move(*names)};
-  if (extras.Comments) listing.Comments = getTableComments(*db, db_name, extras.Only);
-  if (extras.Keys) listing.Keys = readSchemaKeys(*db, db_name);
+  if (extras.Comments) listing.Comments = getTableComments(db, db_name, extras.Only);
+  if (extras.Keys) listing.Keys = readSchemaKeys(db, db_name);
   return listing;
 }
 

@@ -11,6 +11,7 @@
 
 #include "error.hpp"
 #include "mysql/warning_sink.hpp"
+#include "schema/database.hpp"
 #include "schema/schema_keys.hpp"
 #include "schema/table_comments.hpp"
 
@@ -49,6 +50,11 @@ struct TableListing {
 [[nodiscard]] Result<TableListing> getTableListing(std::string_view link, std::string_view db_name,
                                                    const ListingExtras& extras,
                                                    WarningSink& warnings);
+
+// The same over `db`, whose connection is set up first when it has none and
+// stays open afterwards.
+[[nodiscard]] Result<TableListing> getTableListing(Database& db, std::string_view db_name,
+                                                   const ListingExtras& extras);
 
 }  // namespace tabulon
 

@@ -38,6 +38,13 @@ inline ColumnInfo column(std::string name) {
   return ColumnInfo{.ColumnName = std::move(name), .DataType = "int", .IsNullable = "NO"};
 }
 
+// The names t0, t1, ... of `count` tables.
+inline std::vector<std::string> tableNames(int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back("t" + std::to_string(i));
+  return names;
+}
+
 // An entry of database "shop" on `link`, into package "model", picking the
 // tables of `filter` (all when empty).
 inline ListItem entry(std::string link, std::vector<std::string> filter = {}) {

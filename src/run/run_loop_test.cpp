@@ -350,8 +350,7 @@ TEST(RunEntriesWithJobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
        }},
       {"many tables",
        [](FakeWorld& w, Config& c) {
-         std::vector<std::string> names;
-         for (int i = 0; i < 300; ++i) names.push_back("t" + std::to_string(i));
+         const std::vector<std::string> names = tableNames(300);
          w.links["a"].tables = names;
          w.links["a"].by_name["t7"].columns = fail("Error 1146 (42S02): gone");
          w.links["a"].by_name["t250"].columns = std::vector<ColumnInfo>{column("id")};
@@ -380,8 +379,7 @@ TEST(RunEntriesWithJobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
 // warnings given while a batch was read come right before its first line.
 TEST(RunEntriesWithJobsTest, ABrokenConnectionFailsItsBatchAndWarningsStayWithTheirBatch) {
   FakeWorld world;
-  std::vector<std::string> names;
-  for (int i = 0; i < 40; ++i) names.push_back("t" + std::to_string(i));
+  const std::vector<std::string> names = tableNames(40);
   world.links["a"].tables = names;
   world.server.breaking_tables = {"t5", "t20"};
   world.server.warning_tables = {"t3", "t21"};
@@ -429,8 +427,7 @@ TEST(RunEntriesWithJobsTest, ABrokenConnectionFailsItsBatchAndWarningsStayWithTh
 // comes first: with the listing, then with the batch it was made for.
 TEST(RunEntriesWithJobsTest, AFailedSetUpFailsItsBatchWithTheSetUpError) {
   FakeWorld world;
-  std::vector<std::string> names;
-  for (int i = 0; i < 260; ++i) names.push_back("t" + std::to_string(i));
+  const std::vector<std::string> names = tableNames(260);
   world.links["a"].tables = names;
   world.server.breaking_tables = {"t0"};
   world.server.failing_set_ups = {2};
@@ -454,8 +451,7 @@ TEST(RunEntriesWithJobsTest, AFailedSetUpFailsItsBatchWithTheSetUpError) {
 // only once it has logged in: a refused login is tried once.
 TEST(RunEntriesWithJobsTest, TheOtherConnectionsAreSetUpWhileTheFirstListsAfterItsLogin) {
   FakeWorld world;
-  std::vector<std::string> names;
-  for (int i = 0; i < 40; ++i) names.push_back("t" + std::to_string(i));
+  const std::vector<std::string> names = tableNames(40);
   world.links["a"].tables = names;
   world.server.listing_waits_for_set_ups = 4;
   const Config config{.DbLisit = {entry("a")}, .OutputDir = "out", .ModuleName = "example/app"};
@@ -476,8 +472,7 @@ TEST(RunEntriesWithJobsTest, TheOtherConnectionsAreSetUpWhileTheFirstListsAfterI
 // is generated, and one warning says so.
 TEST(RunEntriesWithJobsTest, ConnectionsBeyondTheServersLimitAreDroppedWithOneWarning) {
   FakeWorld world;
-  std::vector<std::string> names;
-  for (int i = 0; i < 30; ++i) names.push_back("t" + std::to_string(i));
+  const std::vector<std::string> names = tableNames(30);
   world.links["a"].tables = names;
   world.server.limit = 2;
   world.server.hold_reads_until_set_ups = 8;
@@ -505,8 +500,7 @@ TEST(RunEntriesWithJobsTest, ConnectionsBeyondTheServersLimitAreDroppedWithOneWa
 // set-up is refused for the limit.
 TEST(RunEntriesWithJobsTest, AConnectionLimitWithNoConnectionOpenFailsTheTable) {
   FakeWorld world;
-  std::vector<std::string> names;
-  for (int i = 0; i < 130; ++i) names.push_back("t" + std::to_string(i));
+  const std::vector<std::string> names = tableNames(130);
   world.links["a"].tables = names;
   world.server.breaking_tables = {"t0"};
   world.server.limited_set_ups = {2};

@@ -190,8 +190,8 @@ TEST(JobsTest, AKilledConnectionFailsItsBatchAndTheRunGoesOn) {
                 user + ":kill-pw@tcp(127.0.0.1:" + std::to_string(proxy.port()) + ")/" + db, db));
   RunResult r;
   std::thread run([&] { r = runWith(dir.path(), {"--jobs", "4"}); });
-  // Once the four reading connections are up (the listing's is closed by
-  // then), one of them is killed.
+  // Once the four reading connections are up (the first of them listed the
+  // tables), one of them is killed.
   std::string killed;
   for (int attempt = 0; attempt < 2000 && killed.empty(); ++attempt) {
     const std::string ids = runSql(
@@ -275,8 +275,8 @@ TEST(JobsTest, ATableDroppedMidRunFailsAlone) {
 }
 
 // An account that may hold two connections: with --jobs 8 every table is
-// generated over those two (or one, when the server still counts the
-// listing's connection), after one warning. (The default run is no
+// generated over those two (the first of which listed the tables), or one
+// when a refusal comes first, after one warning. (The default run is no
 // measure here: the server may still count a closed connection when the
 // next table's arrives, and refuse it.)
 TEST(JobsTest, AnAccountLimitedToTwoConnectionsGetsEveryTableAndOneWarning) {

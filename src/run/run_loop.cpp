@@ -242,8 +242,15 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
     Result<TableListing> listing = std::unexpected(Error{});
     std::optional<ReaderPool> pool;
     if (jobs > 0) {
+      // An entry that names its tables needs no more connections than it
+      // names tables; the others are set up before the listing is known.
+      const int connections =
+          item.Table.empty()
+              ? jobs
+              : static_cast<int>(std::min(static_cast<std::size_t>(jobs), only.size()));
       pool.emplace(schema, item.Link, item.DBName,
-                   ListingExtras{.Comments = false, .Only = only, .Keys = relations_on}, jobs);
+                   ListingExtras{.Comments = false, .Only = only, .Keys = relations_on},
+                   connections);
       ListingRead read = pool->listing();
       for (const std::string& warning : read.warnings) observer.connectionWarning(warning);
       listing = std::move(read.listing);

@@ -448,7 +448,8 @@ TEST(RunEntriesWithJobsTest, AFailedSetUpFailsItsBatchWithTheSetUpError) {
 }
 
 // The first connection lists; the others are set up while it does, but
-// only once it has logged in: a refused login is tried once.
+// only once it has logged in: a refused login is tried once. An entry that
+// names its tables sets up no more connections than it names.
 TEST(RunEntriesWithJobsTest, TheOtherConnectionsAreSetUpWhileTheFirstListsAfterItsLogin) {
   FakeWorld world;
   const std::vector<std::string> names = tableNames(40);
@@ -466,6 +467,15 @@ TEST(RunEntriesWithJobsTest, TheOtherConnectionsAreSetUpWhileTheFirstListsAfterI
   EXPECT_EQ(refused.run(config, 8), 1);
   EXPECT_EQ(refused.server.set_ups, 1);
   EXPECT_EQ(refused.printed(), Journal{"err Failed to get tables:dial tcp: connection refused"});
+
+  // An entry that names two tables sets up two connections, not eight.
+  FakeWorld named;
+  named.links["a"].tables = names;
+  const Config two{
+      .DbLisit = {entry("a", {"t3", "t9"})}, .OutputDir = "out", .ModuleName = "example/app"};
+  EXPECT_EQ(named.run(two, 8), 0);
+  EXPECT_EQ(named.server.set_ups, 2);
+  EXPECT_EQ(named.files.size(), 2u);
 }
 
 // A server that takes two connections: the other threads end, every table

@@ -204,6 +204,24 @@ Result<TableListing> listEntry(const ListItem& item, const Config& config, Schem
   return TableListing{.Names = std::move(*names)};
 }
 
+// The entry's tables, with --jobs: the first connection of the entry's
+// `pool`, started here, lists it while the others are set up. An entry that
+// names its tables needs no more connections than it names; the others are
+// set up before the listing is known.
+Result<TableListing> listEntryWithJobs(const ListItem& item, SchemaSource& schema,
+                                       RunObserver& observer, int jobs, bool relations,
+                                       std::span<const std::string_view> only,
+                                       std::optional<ReaderPool>& pool) {
+  const int connections =
+      item.Table.empty() ? jobs
+                         : static_cast<int>(std::min(static_cast<std::size_t>(jobs), only.size()));
+  pool.emplace(schema, item.Link, item.DBName,
+               ListingExtras{.Comments = false, .Only = only, .Keys = relations}, connections);
+  ListingRead read = pool->listing();
+  for (const std::string& warning : read.warnings) observer.connectionWarning(warning);
+  return std::move(read.listing);
+}
+
 }  // namespace
 
 void runEntries(const Config& config, SchemaSource& schema, FileStore& files, RunObserver& observer,
@@ -236,27 +254,11 @@ void runEntries(const Config& config, SchemaSource& schema, FileStore& files, Ru
     const bool relations_on =
         entryTeamOptions(item, config).Relations && entryStyle(item, config) == kIdiomaticStyleName;
     const std::vector<std::string_view> only(item.Table.begin(), item.Table.end());
-    // With --jobs, the entry's first reading connection lists it while the
-    // others are set up. The pool views the listed names, so the listing
-    // outlives it.
+    // The pool views the listed names, so the listing outlives it.
     Result<TableListing> listing = std::unexpected(Error{});
     std::optional<ReaderPool> pool;
-    if (jobs > 0) {
-      // An entry that names its tables needs no more connections than it
-      // names tables; the others are set up before the listing is known.
-      const int connections =
-          item.Table.empty()
-              ? jobs
-              : static_cast<int>(std::min(static_cast<std::size_t>(jobs), only.size()));
-      pool.emplace(schema, item.Link, item.DBName,
-                   ListingExtras{.Comments = false, .Only = only, .Keys = relations_on},
-                   connections);
-      ListingRead read = pool->listing();
-      for (const std::string& warning : read.warnings) observer.connectionWarning(warning);
-      listing = std::move(read.listing);
-    } else {
-      listing = listEntry(item, config, schema, warnings, relations_on, only);
-    }
+    listing = jobs > 0 ? listEntryWithJobs(item, schema, observer, jobs, relations_on, only, pool)
+                       : listEntry(item, config, schema, warnings, relations_on, only);
     if (!listing) {
       observer.entryFailed({.EntryIndex = index, .Entry = item, .Reason = listing.error()});
       break;

@@ -97,14 +97,8 @@ void ReaderPool::list(Reader& reader, HeldWarnings& held, bool& counted_open,
   } else {
     // Nothing else is open or being set up yet, so a refusal for the
     // connection limit is this set-up's error, as any other.
-    lock.lock();
-    ++connecting_;
-    lock.unlock();
-    auto up = (*reader)->connect();
-    lock.lock();
-    --connecting_;
+    auto up = setUp(**reader, lock);
     if (up) {
-      ++open_;
       counted_open = true;
       first_up_ = true;
     }
@@ -125,18 +119,22 @@ void ReaderPool::list(Reader& reader, HeldWarnings& held, bool& counted_open,
   lock.unlock();
 }
 
-std::optional<Result<void>> ReaderPool::connect(ColumnReader& reader, WarningSink& warnings,
-                                                std::unique_lock<std::mutex>& lock) {
+Result<void> ReaderPool::setUp(ColumnReader& reader, std::unique_lock<std::mutex>& lock) {
   lock.lock();
   ++connecting_;
   lock.unlock();
   auto up = reader.connect();
   lock.lock();
   --connecting_;
+  if (up) ++open_;
+  return up;
+}
+
+std::optional<Result<void>> ReaderPool::connect(ColumnReader& reader, WarningSink& warnings,
+                                                std::unique_lock<std::mutex>& lock) {
+  auto up = setUp(reader, lock);
   bool hand_back = false;
-  if (up) {
-    ++open_;
-  } else if (up.error().kind == ErrorKind::kConnectionLimit) {
+  if (!up && up.error().kind == ErrorKind::kConnectionLimit) {
     // Wait until the other set-ups under way have settled: a connection
     // that another thread holds decides whether this thread is needed at
     // all.

@@ -113,9 +113,12 @@ class ReaderPool {
   // Called and returns without the lock.
   void list(Reader& reader, HeldWarnings& held, bool& counted_open,
             std::unique_lock<std::mutex>& lock);
-  // Sets up the reader's connection and counts it in open_. Empty when the
-  // server refused it for its connection limit while another thread has
-  // one open: the thread ends. Called and returns without the lock.
+  // Sets up the reader's connection, counted in connecting_ meanwhile and in
+  // open_ once up. Called without the lock; returns with it.
+  Result<void> setUp(ColumnReader& reader, std::unique_lock<std::mutex>& lock);
+  // setUp for a reading thread. Empty when the server refused the
+  // connection for its connection limit while another thread has one open:
+  // the thread ends. Called and returns without the lock.
   std::optional<Result<void>> connect(ColumnReader& reader, WarningSink& warnings,
                                       std::unique_lock<std::mutex>& lock);
   // Reads the batch that starts at table `index` over the reader's

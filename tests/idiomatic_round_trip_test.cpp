@@ -138,17 +138,9 @@ constexpr char kProgram[] = R"(package main
 
 import (
 	"fmt"
-	"os"
 
 	"example/app/model"
 )
-
-func check(what string, err error) {
-	if err != nil {
-		fmt.Println(what+":", err)
-		os.Exit(1)
-	}
-}
 
 func main() {
 	var rows []model.EveryType
@@ -205,7 +197,7 @@ TEST(IdiomaticRoundTripTest, RowsDefaultsAndZeroValuesSurviveTheRealGorm) {
     module.addFile("model", std::string(table) + ".go",
                    readFile(dir.path() + "/out/model/" + table + ".go"));
   }
-  module.addFile("roundtrip", "main.go", kProgram);
+  module.addProgram("roundtrip", kProgram);
   const RunResult gofmt = runProgram({"/usr/bin/gofmt", "-l", "model"}, module.root());
   EXPECT_EQ(gofmt.status, 0) << gofmt.err;
   EXPECT_EQ(gofmt.out, "") << "gofmt would change these files";
@@ -262,20 +254,13 @@ constexpr char kMigrateProgram[] = R"(package main
 
 import (
 	"fmt"
-	"os"
 
 	"example/app/model"
 )
 
 func main() {
-	if err := model.NewAccountsModel().AutoMigrate(&model.Accounts{}); err != nil {
-		fmt.Println("migrate:", err)
-		os.Exit(1)
-	}
-	if err := model.NewAccountsModel().Create(&model.Accounts{ID: 2}).Error; err != nil {
-		fmt.Println("create empty:", err)
-		os.Exit(1)
-	}
+	check("migrate", model.NewAccountsModel().AutoMigrate(&model.Accounts{}))
+	check("create empty", model.NewAccountsModel().Create(&model.Accounts{ID: 2}).Error)
 	fmt.Println("ok")
 }
 )";
@@ -301,7 +286,7 @@ TEST(IdiomaticRoundTripTest, AutoMigrateOfHostileDefaultsRunsNoDatabaseText) {
   ASSERT_EQ(run.status, 0) << run.err;
   const GormModule module(dir.path() + "/app", dir.path(), gormDsn(*s, target));
   module.addFile("model", "accounts.go", readFile(dir.path() + "/out/model/accounts.go"));
-  module.addFile("migrate", "main.go", kMigrateProgram);
+  module.addProgram("migrate", kMigrateProgram);
   const RunResult migrate = module.go("run ./migrate");
   EXPECT_EQ(migrate.out, "ok\n") << migrate.err;
 
@@ -331,18 +316,10 @@ constexpr char kServerWrittenProgram[] = R"(package main
 
 import (
 	"fmt"
-	"os"
 	"time"
 
 	"example/app/model"
 )
-
-func check(what string, err error) {
-	if err != nil {
-		fmt.Println(what+":", err)
-		os.Exit(1)
-	}
-}
 
 func row(id int) model.Gen {
 	var r model.Gen
@@ -372,26 +349,16 @@ constexpr char kClassicServerWrittenProgram[] = R"(package main
 
 import (
 	"fmt"
-	"os"
 
 	"example/app/model"
 )
 
 func main() {
 	var r model.Gen
-	if err := model.NewGenModel().Where("id = ?", 1).First(&r).Error; err != nil {
-		fmt.Println("first:", err)
-		os.Exit(1)
-	}
+	check("first", model.NewGenModel().Where("id = ?", 1).First(&r).Error)
 	r.A = 5
-	if err := model.NewGenModel().Save(&r).Error; err != nil {
-		fmt.Println("save:", err)
-		os.Exit(1)
-	}
-	if err := model.NewGenModel().Create(&model.Gen{Id: 10, A: 3}).Error; err != nil {
-		fmt.Println("create:", err)
-		os.Exit(1)
-	}
+	check("save", model.NewGenModel().Save(&r).Error)
+	check("create", model.NewGenModel().Create(&model.Gen{Id: 10, A: 3}).Error)
 	fmt.Println("ok")
 }
 )";
@@ -411,8 +378,7 @@ TEST(IdiomaticRoundTripTest, GormNeverWritesWhatTheServerWrites) {
     ASSERT_EQ(run.status, 0) << run.err;
     const GormModule module(dir.path() + "/app", dir.path(), gormDsn(*s, db));
     module.addFile("model", "gen.go", readFile(dir.path() + "/out/model/gen.go"));
-    module.addFile("writes", "main.go",
-                   classic ? kClassicServerWrittenProgram : kServerWrittenProgram);
+    module.addProgram("writes", classic ? kClassicServerWrittenProgram : kServerWrittenProgram);
     const RunResult writes = module.go("run ./writes");
     ASSERT_EQ(writes.out, "ok\n") << writes.err;
 
@@ -472,18 +438,10 @@ constexpr char kTeamProgram[] = R"(package main
 
 import (
 	"fmt"
-	"os"
 
 	"example/app/core/svc"
 	"example/app/model"
 )
-
-func check(what string, err error) {
-	if err != nil {
-		fmt.Println(what+":", err)
-		os.Exit(1)
-	}
-}
 
 func main() {
 	db := svc.NewDb("app")
@@ -554,7 +512,7 @@ TEST(IdiomaticRoundTripTest, ATeamShapedModelKeepsEveryStoredValue) {
     EXPECT_NE(statuses_file.find(wanted), std::string::npos) << wanted << "\n" << statuses_file;
   }
   EXPECT_EQ(statuses_file.find("note"), std::string::npos) << statuses_file;
-  module.addFile("roundtrip", "main.go", kTeamProgram);
+  module.addProgram("roundtrip", kTeamProgram);
   const RunResult gofmt = runProgram({"/usr/bin/gofmt", "-l", "model"}, module.root());
   EXPECT_EQ(gofmt.status, 0) << gofmt.err;
   EXPECT_EQ(gofmt.out, "") << "gofmt would change these files";

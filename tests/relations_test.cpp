@@ -162,7 +162,6 @@ constexpr char kProgramHead[] = R"go(package main
 import (
 	"context"
 	"fmt"
-	"os"
 	"reflect"
 	"sort"
 	"strings"
@@ -175,13 +174,6 @@ import (
 )
 
 var cache = &sync.Map{}
-
-func check(what string, err error) {
-	if err != nil {
-		fmt.Println(what+":", err)
-		os.Exit(1)
-	}
-}
 
 func parse(m interface{}) *schema.Schema {
 	s, err := schema.Parse(m, cache, schema.NamingStrategy{})
@@ -399,7 +391,7 @@ TEST(RelationsTest, AssociationsResolveLoadWhatSqlJoinsLoadAndKeepRowsAsTheyWere
   for (const std::string& table : tables()) {
     module.addFile("model", table + ".go", readFile(dir.path() + "/out/model/" + table + ".go"));
   }
-  module.addFile("relations", "main.go", program());
+  module.addProgram("relations", program());
   const RunResult gofmt = runProgram({"/usr/bin/gofmt", "-l", "model"}, module.root());
   EXPECT_EQ(gofmt.out, "") << "gofmt would change these files";
   const RunResult vet = module.go("vet ./...");

@@ -132,6 +132,25 @@ void GormModule::addFile(const std::string& package, const std::string& name,
   writeFile(root_ + "/" + package + "/" + name, file);
 }
 
+void GormModule::addProgram(const std::string& package, const std::string& main_go) const {
+  addFile(package, "main.go", main_go);
+  addFile(package, "check.go", R"(package main
+
+import (
+	"fmt"
+	"os"
+)
+
+// check prints what failed and why, and ends the program, when err is not nil.
+func check(what string, err error) {
+	if err != nil {
+		fmt.Println(what+":", err)
+		os.Exit(1)
+	}
+}
+)");
+}
+
 std::vector<std::string> GormModule::filesLeftOutOfPackages() const {
   // -e: a package whose every file is left out is still listed.
   const RunResult r =

@@ -55,6 +55,11 @@ class GormModule {
   // Copies `file` to <root>/<package>/<name>, creating the directory.
   void addFile(const std::string& package, const std::string& name, const std::string& file) const;
 
+  // Adds `main_go` as the main.go of program `package`, beside a file that
+  // gives it check(what string, err error): print what failed and why, and
+  // exit with status 1, when err is not nil.
+  void addProgram(const std::string& package, const std::string& main_go) const;
+
   // The .go files of every package of the module that Go leaves out of the
   // package's build: ignored by build constraints or taken for test files.
   // Each as "<package dir below root>/<file>".

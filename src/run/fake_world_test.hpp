@@ -67,6 +67,21 @@ struct FakeDatabase {
   Result<TableComments> comments = TableComments{};
 };
 
+// Database "shop" with tables orders (id, user_id) and users, and a foreign
+// key from orders.user_id to users.id.
+inline FakeDatabase ordersOfUsers() {
+  FakeDatabase db;
+  db.tables = std::vector<std::string>{"orders", "users"};
+  db.by_name["orders"].columns = std::vector<ColumnInfo>{column("id"), column("user_id")};
+  db.keys = SchemaKeys{.ForeignKeys = {{.Table = "orders",
+                                        .Name = "fk",
+                                        .Columns = {"user_id"},
+                                        .ReferencedSchema = "shop",
+                                        .ReferencedTable = "users",
+                                        .ReferencedColumns = {"id"}}}};
+  return db;
+}
+
 // What the readers of --jobs runs meet, shared by their threads.
 struct FakeServer {
   std::mutex mutex;

@@ -140,15 +140,7 @@ TEST(RunEntriesTest, AFailedListingStopsTheRunAfterWhatWasWritten) {
 
 TEST(RunEntriesTest, KeysAreReadOnceWithTheListingAndTheirFailureStopsTheRun) {
   FakeWorld world;
-  world.links["a"].tables = std::vector<std::string>{"orders", "users"};
-  world.links["a"].by_name["orders"].columns =
-      std::vector<ColumnInfo>{column("id"), column("user_id")};
-  world.links["a"].keys = SchemaKeys{.ForeignKeys = {{.Table = "orders",
-                                                      .Name = "fk",
-                                                      .Columns = {"user_id"},
-                                                      .ReferencedSchema = "shop",
-                                                      .ReferencedTable = "users",
-                                                      .ReferencedColumns = {"id"}}}};
+  world.links["a"] = ordersOfUsers();
   world.links["b"].tables = std::vector<std::string>{"t"};
   world.links["b"].keys = fail("Error 1142 (42000): SELECT command denied");
   Config config{.DbLisit = {entry("a"), entry("b"), entry("a")},
@@ -335,15 +327,7 @@ TEST(RunEntriesWithJobsTest, FilesLinesAndStatusAreThoseOfTheDefaultRun) {
        }},
       {"relations",
        [](FakeWorld& w, Config& c) {
-         w.links["a"].tables = std::vector<std::string>{"orders", "users"};
-         w.links["a"].by_name["orders"].columns =
-             std::vector<ColumnInfo>{column("id"), column("user_id")};
-         w.links["a"].keys = SchemaKeys{.ForeignKeys = {{.Table = "orders",
-                                                         .Name = "fk",
-                                                         .Columns = {"user_id"},
-                                                         .ReferencedSchema = "shop",
-                                                         .ReferencedTable = "users",
-                                                         .ReferencedColumns = {"id"}}}};
+         w.links["a"] = ordersOfUsers();
          c.Style = "idiomatic";
          c.Team.Relations = true;
          c.DbLisit = {entry("a")};
